@@ -141,8 +141,7 @@ TEST(KernelDllArgumentBlock, RandomBlocks)
     StackCheck stack;
     int mismatches = 0;
     for (int i = 0; i < 20'000; ++i) {
-        std::uint8_t expected;
-        const kernel_model::Args a = blocks.next(expected);
+        const auto [a, expected] = blocks.next();
         const BlockCall call = callWithBlock(argumentBlock(a));
         if (call.byte != expected && ++mismatches <= 3)
             ADD_FAILURE() << "block " << i << ": " << call.byte << ", the plain loop "

@@ -31,8 +31,7 @@ TEST(KernelDllResults, RandomBlocksMatchThePlainLoop)
     random_blocks::Generator blocks(0x2ed11a20);
     int mismatches = 0;
     for (int i = 0; i < kBlocks; ++i) {
-        std::uint8_t expected;
-        const kernel_model::Args a = blocks.next(expected);
+        const auto [a, expected] = blocks.next();
         const std::uint8_t actual = mandelbrot(a.rmin, a.rmax, a.imin, a.imax, a.maxIt,
                                                a.mColors, a.width, a.height, a.row, a.col,
                                                a.bailout, a.stepR, a.stepI);

@@ -21,16 +21,21 @@ namespace random_blocks {
 // Passes that one block may take in the plain loop, as in the fuzz target.
 constexpr double kPassCap = 65536.0;
 
+// A block and the byte that the plain loop gives for it.
+struct Block {
+    kernel_model::Args args;
+    std::uint8_t expected;
+};
+
 class Generator {
 public:
     explicit Generator(std::uint64_t seed) : engine_(seed) {}
 
-    // A block and the byte that the plain loop gives for it.
-    kernel_model::Args next(std::uint8_t& expected)
+    Block next()
     {
-        kernel_model::Args a = block();
-        expected = kernel_model::boundedLoop(a, kPassCap);
-        return a;
+        Block b{block(), 0};
+        b.expected = kernel_model::boundedLoop(b.args, kPassCap);
+        return b;
     }
 
 private:
