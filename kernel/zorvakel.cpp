@@ -91,7 +91,7 @@ std::uint8_t loopWithRepeatDetection(double cr, double ci, double MaxIt, double 
 
 } // namespace
 
-extern "C" ZORVAKEL_API std::uint8_t Mandelbrot(double Rmin, double /*Rmax*/, double Imin,
+extern "C" ZORVAKEL_API std::uint8_t ZORVAKEL_CALL Mandelbrot(double Rmin, double /*Rmax*/, double Imin,
                                                 double /*Imax*/, double MaxIt, double MColors,
                                                 std::int32_t /*ImageWidth*/,
                                                 std::int32_t /*ImageHeight*/, std::int32_t Row,

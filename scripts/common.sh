@@ -13,6 +13,10 @@ BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
 # the metainfo, and dbus-daemon for the private session bus each display test starts.
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool imagemagick x11-utils desktop-file-utils
                appstream lintian clang libclang-rt-dev x11vnc python3 dbus-daemon)
+# Packages for the kernel's Windows build and its tests: the MinGW-w64 cross compilers for
+# 32-bit and 64-bit x86, GoogleTest's sources (built for Windows too), and Wine with its 32-bit
+# half, wine32, which is a package of Debian's i386 architecture.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest wine wine64 wine32:i386)
 # Packages for making the Debian package: dpkg-shlibdeps works out its dependencies, and CPack
 # finds the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file)
@@ -30,6 +34,17 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    # A package of another architecture (name:arch) needs that architecture enabled first.
+    local architecture
+    for package in "${missing[@]}"; do
+        architecture=${package#*:}
+        [ "$architecture" = "$package" ] && continue
+        if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+            ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+            echo "Enabling Debian's $architecture architecture for $package"
+            "${sudo[@]}" dpkg --add-architecture "$architecture"
+        fi
+    done
     "${sudo[@]}" apt-get update -qq
     # Through sudo the environment is passed on the command line: sudo resets it otherwise.
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite on the regular build
-# (real-display tests included, each on its own virtual X server), then the whole suite again
-# on a build with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, the render and
-# kernel tests on a build with ThreadSanitizer, then the fuzz targets for a bounded time on a
-# clang build with libFuzzer.
+# (real-display tests included, each on its own virtual X server, and the tests of the kernel's
+# Windows DLLs under Wine), then the whole suite again on a build with AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer, the render and kernel tests on a build with
+# ThreadSanitizer, then the fuzz targets for a bounded time on a clang build with libFuzzer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -47,9 +47,12 @@ print_figures() {
         }' <<<"$lines" | sed 's/^/  /'
 }
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}"
 
-build_tree "$VELDTRA_ROOT/build" -DBUILD_TESTING=ON
+# The regular build also cross-builds the kernel as zorvakel.dll for 32-bit and 64-bit Windows;
+# its tests run the DLLs under Wine.
+build_tree "$VELDTRA_ROOT/build" -DBUILD_TESTING=ON -DVELDTRA_WINDOWS_KERNEL=ON
 ctest --test-dir "$VELDTRA_ROOT/build" --output-on-failure -j "$(nproc)"
 print_figures "$VELDTRA_ROOT/build" "regular build"
 

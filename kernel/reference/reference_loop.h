@@ -3,17 +3,22 @@
 // from the loop's definition and not from the library's code. The kernel's tests and its
 // fuzz target compare every returned byte with it, and the benchmark times the kernel against
 // it. It has to be compiled with -ffp-contract=off -fno-fast-math, so that each product is
-// rounded before it is added: linking the CMake target zorvakel_reference does that.
+// rounded before it is added, and on 32-bit x86 with SSE2 arithmetic, so that each operation
+// is rounded to double: linking the CMake target zorvakel_reference does that.
 #pragma once
 
 #if defined(__FAST_MATH__)
 #error "reference_loop.h must be built without -ffast-math: its loop has to round like the kernel's"
+#endif
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "reference_loop.h must be built with -msse2 -mfpmath=sse: x87 arithmetic rounds otherwise"
 #endif
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -86,6 +91,30 @@ inline std::optional<std::uint8_t> loopUpTo(const Args& a, double passCap)
 inline std::uint8_t referenceLoop(const Args& a)
 {
     return *detail::passes<false>(a, 0.0);
+}
+
+// A MaxIt below 2^16 taken from the low bits of `maxIt`, in steps of 1/16 so that fractional
+// limits occur as well.
+inline double boundedMaxIt(double maxIt)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &maxIt, sizeof bits);
+    return std::ldexp(static_cast<double>(bits & 0xFFFFFu), -4);
+}
+
+// The loop's byte for `a` with the work bounded by `passCap` (2^16 or more) passes. A point
+// whose orbit neither repeats nor escapes makes MaxIt passes by definition, and for a NaN MaxIt
+// or one beyond 2^53, which the pass counter never reaches, it makes passes for ever: an
+// unbounded MaxIt is unbounded work, for the loop and the kernel alike. A MaxIt that lets the
+// loop run past the cap therefore stays only where the orbit ends within the cap anyway (it
+// escapes early, and the kernel has to stop there too). Elsewhere `a.maxIt` is replaced by
+// boundedMaxIt(a.maxIt): call the kernel with `a` as this leaves it.
+inline std::uint8_t boundedLoop(Args& a, double passCap)
+{
+    if (const std::optional<std::uint8_t> byte = loopUpTo(a, passCap))
+        return *byte;
+    a.maxIt = boundedMaxIt(a.maxIt);
+    return *loopUpTo(a, passCap);
 }
 
 // referenceLoop with the kernel's signature (MandelbrotFn in zorvakel.h), the thirteen

@@ -9,12 +9,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -37,19 +35,6 @@ kernel_model::Args argumentsFromBlock(const std::array<std::uint8_t, kBlockSize>
     return a;
 }
 
-// A point whose orbit neither repeats nor escapes makes MaxIt passes by definition, and for
-// a NaN MaxIt or one beyond 2^53, which the pass counter never reaches, it makes passes for
-// ever: an unbounded MaxIt is unbounded work, for the model and the kernel alike. A MaxIt
-// beyond the cap therefore stays only where the orbit ends within the cap anyway (it escapes
-// early, and the kernel has to stop there too). Elsewhere it is replaced by a MaxIt below the
-// cap taken from its own low bits, in steps of 1/16 so that fractional limits occur as well.
-double boundedMaxIt(double maxIt)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &maxIt, sizeof bits);
-    return std::ldexp(static_cast<double>(bits & 0xFFFFFu), -4);
-}
-
 std::uint8_t callKernel(const kernel_model::Args& a)
 {
     return Mandelbrot(a.rmin, a.rmax, a.imin, a.imax, a.maxIt, a.mColors, a.width, a.height,
@@ -65,15 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(block.data(), data, std::min(size, kBlockSize));
     kernel_model::Args a = argumentsFromBlock(block);
 
-    std::optional<std::uint8_t> expected = kernel_model::loopUpTo(a, kPassCap);
-    if (!expected) {
-        a.maxIt = boundedMaxIt(a.maxIt);
-        expected = kernel_model::loopUpTo(a, kPassCap);
-    }
+    // A MaxIt that would let the loop run past the cap is replaced by one below it.
+    const std::uint8_t expected = kernel_model::boundedLoop(a, kPassCap);
     const std::uint8_t actual = callKernel(a);
-    if (actual != expected.value()) {
+    if (actual != expected) {
         std::fprintf(stderr, "FUZZ FAILURE: Mandelbrot returned %d, the escape-time loop %d, for %s\n",
-                     actual, *expected, kernel_model::describe(a).c_str());
+                     actual, expected, kernel_model::describe(a).c_str());
         std::fflush(stderr);
         std::abort();
     }

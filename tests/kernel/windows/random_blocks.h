@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// Random argument blocks of Mandelbrot for the tests of zorvakel.dll. Besides points of the
+// viewer's window and near the set's boundary, with the viewer's parameters, they are made of
+// the values where a build's arithmetic shows: NaN (any payload), infinities, zeros of both
+// signs, subnormal and huge values, MaxIt beyond 2^53, Bailout other than 4, grid indices of
+// the whole 32-bit range, and wholly random bytes. The work per block is bounded as in the
+// kernel's fuzz target (kernel_model::boundedLoop).
+#pragma once
+
+#include "reference_loop.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+
+namespace random_blocks {
+
+// Passes that one block may take in the plain loop, as in the fuzz target.
+constexpr double kPassCap = 65536.0;
+
+// A block and the byte that the plain loop gives for it.
+struct Block {
+    kernel_model::Args args;
+    std::uint8_t expected;
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint64_t seed) : engine_(seed) {}
+
+    Block next()
+    {
+        Block b{block(), 0};
+        b.expected = kernel_model::boundedLoop(b.args, kPassCap);
+        return b;
+    }
+
+private:
+    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+
+    // Values come from mt19937_64's raw output only, so every standard library makes the same.
+    double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
+    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
+    std::int64_t integer(std::int64_t lo, std::int64_t hi) // inclusive
+    {
+        return lo + static_cast<std::int64_t>(engine_() % static_cast<std::uint64_t>(hi - lo + 1));
+    }
+    bool chance(double p) { return unit() < p; }
+    double sign() { return chance(0.5) ? 1.0 : -1.0; }
+    template <typename T, std::size_t N> T pick(const T (&items)[N])
+    {
+        return items[static_cast<std::size_t>(integer(0, N - 1))];
+    }
+
+    // Any 64 bits: NaNs with any payload, subnormals, huge values, everything.
+    double anyBits() { return std::bit_cast<double>(engine_()); }
+    std::int32_t anyInt32() { return static_cast<std::int32_t>(engine_() >> 32); }
+    double subnormal() { return sign() * std::bit_cast<double>(engine_() & 0x000FFFFFFFFFFFFFu); }
+
+    double unusual()
+    {
+        static const double values[] = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf,
+                                        std::numeric_limits<double>::max(),
+                                        -std::numeric_limits<double>::max(),
+                                        std::numeric_limits<double>::min(),
+                                        std::numeric_limits<double>::denorm_min(),
+                                        1e300, -1e300, 1e154, -1e154, 0x1p511, 1e-300};
+        switch (integer(0, 3)) {
+        case 0: return pick(values);
+        case 1: return subnormal();
+        case 2: return sign() * std::exp2(uniform(-1074.0, 1023.0));
+        default: return anyBits();
+        }
+    }
+
+    double maxIt()
+    {
+        const double r = unit();
+        if (r < 0.50)
+            return static_cast<double>(integer(2, 1000));
+        if (r < 0.60)
+            return uniform(1.0, 300.0);
+        if (r < 0.65) {
+            static const double low[] = {1.0, 0.999, 0.5, 0.0, -0.0, -1.0, -1e300, -kInf};
+            return pick(low);
+        }
+        if (r < 0.75)
+            return static_cast<double>(integer(1000, 20000));
+        if (r < 0.85) { // beyond 2^53, where the pass counter never gets
+            static const double huge[] = {0x1p53 + 2, 0x1p54, 1e20, 1e300, kInf,
+                                          std::numeric_limits<double>::max()};
+            return chance(0.5) ? pick(huge) : std::exp2(uniform(53.0, 1023.0));
+        }
+        if (r < 0.90)
+            return chance(0.5) ? 0x1p53 : 0x1p53 - static_cast<double>(integer(1, 1000));
+        if (r < 0.95)
+            return std::bit_cast<double>(0x7FF8000000000000u | engine_()); // NaN, either sign
+        return anyBits();
+    }
+
+    double colours()
+    {
+        const double r = unit();
+        if (r < 0.5)
+            return 65536.0;
+        if (r < 0.6)
+            return -65536.0;
+        if (r < 0.8) {
+            static const double odd[] = {256.0, 255.0, 1.0, 0.0, -1.0, 1e6, 1e19, -1e19,
+                                         1e300, kInf, -kInf, kNaN, 0x1p53 + 14};
+            return pick(odd);
+        }
+        return chance(0.5) ? sign() * uniform(0.0, 1e7) : unusual();
+    }
+
+    double bailout()
+    {
+        const double r = unit();
+        if (r < 0.5)
+            return 4.0;
+        if (r < 0.7) {
+            static const double odd[] = {0.0, -0.0, -1.0, kNaN, kInf, -kInf, 1e-300, 1e300,
+                                         std::nextafter(4.0, 0.0), std::nextafter(4.0, 5.0),
+                                         std::numeric_limits<double>::max()};
+            return pick(odd);
+        }
+        if (r < 0.9)
+            return std::exp2(uniform(-4.0, 12.0));
+        return unusual();
+    }
+
+    // A point of the viewer's window or close to the boundary of the set's main cardioid or
+    // period-2 disc, reached through grid indices and steps as the viewer passes them.
+    void gridPoint(kernel_model::Args& a)
+    {
+        double re = uniform(-2.2, 0.8), im = uniform(-1.3, 1.3);
+        if (chance(0.5)) {
+            const double t = uniform(0.0, 2.0 * std::numbers::pi);
+            if (chance(0.7)) {
+                re = 0.5 * std::cos(t) - 0.25 * std::cos(2.0 * t);
+                im = 0.5 * std::sin(t) - 0.25 * std::sin(2.0 * t);
+            } else {
+                re = -1.0 + 0.25 * std::cos(t);
+                im = 0.25 * std::sin(t);
+            }
+            const double d = std::pow(10.0, -uniform(1.0, 12.0)), angle = uniform(0.0, 7.0);
+            re += d * std::cos(angle);
+            im += d * std::sin(angle);
+        }
+        a.row = static_cast<std::int32_t>(integer(-32768, 32767));
+        a.col = static_cast<std::int32_t>(integer(-32768, 32767));
+        a.stepR = sign() * std::exp2(uniform(-50.0, -2.0));
+        a.stepI = sign() * std::exp2(uniform(-50.0, -2.0));
+        a.rmin = re - static_cast<double>(a.col) * a.stepR;
+        a.imin = im - static_cast<double>(a.row) * a.stepI;
+    }
+
+    // Unusual values in the fields that make the point.
+    void unusualPoint(kernel_model::Args& a)
+    {
+        auto value = [this] { return chance(0.5) ? unusual() : uniform(-2.5, 2.5); };
+        a.rmin = value();
+        a.imin = value();
+        a.stepR = value();
+        a.stepI = value();
+        a.row = chance(0.5) ? static_cast<std::int32_t>(integer(-3, 3)) : anyInt32();
+        a.col = chance(0.5) ? static_cast<std::int32_t>(integer(-3, 3)) : anyInt32();
+    }
+
+    kernel_model::Args block()
+    {
+        kernel_model::Args a;
+        a.rmax = anyBits(); // the four arguments that do not count take any value
+        a.imax = anyBits();
+        a.width = anyInt32();
+        a.height = anyInt32();
+        const double r = unit();
+        if (r < 0.1) { // every byte of the block random, as a fuzzer starts
+            a.rmin = anyBits(); a.imin = anyBits(); a.maxIt = anyBits(); a.mColors = anyBits();
+            a.row = anyInt32(); a.col = anyInt32();
+            a.bailout = anyBits(); a.stepR = anyBits(); a.stepI = anyBits();
+            return a;
+        }
+        if (r < 0.7)
+            gridPoint(a);
+        else
+            unusualPoint(a);
+        a.maxIt = maxIt();
+        a.mColors = colours();
+        a.bailout = bailout();
+        return a;
+    }
+
+    std::mt19937_64 engine_;
+};
+
+} // namespace random_blocks
