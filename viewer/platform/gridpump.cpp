@@ -19,7 +19,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kRunEvery = 16ms;
 constexpr auto kLookEvery = 1ms;
-constexpr std::int32_t kLongestStride = 4096;
+// Points differ in cost by orders of magnitude (a point outside the set escapes at once, one on
+// its border runs to MaxIt): after a cheap stretch the stride may meet costly points, and it is
+// kept short enough that even then the next look is not long in coming.
+constexpr std::int32_t kLongestStride = 64;
 
 } // namespace
 
@@ -87,8 +90,8 @@ bool GridPump::clockSaysDue() noexcept
     const Clock::duration sinceLook = now - lastLook_;
     if (sinceLook < kLookEvery / 2 && stride_ < kLongestStride)
         stride_ *= 2;
-    else if (sinceLook > kLookEvery * 2 && stride_ > 1)
-        stride_ /= 2;
+    else if (sinceLook > kLookEvery * 2)
+        stride_ = 1;
     stepsUntilClock_ = stride_;
     lastLook_ = now;
     return now - lastRun_ >= kRunEvery;

@@ -32,9 +32,10 @@ public:
     GridPump& operator=(const GridPump&) = delete;
 
     // Asked at every step of the computation: true once about 16 ms of computing have passed
-    // since the last run(). Looks at the clock only every so many steps, as many as take about
-    // a millisecond (1 to 4096, doubled or halved at each look), so that cheap steps pay for
-    // no clock and costly ones still come round in time.
+    // since the last run(). Looks at the clock only every so many steps: the stride doubles,
+    // up to 64, while the steps between two looks take under half a millisecond, and falls
+    // back to 1 where they took over two; cheap steps pay for almost no clock, and costly ones
+    // are looked at after each.
     bool due() noexcept { return --stepsUntilClock_ <= 0 && clockSaysDue(); }
 
     // Processes the pending events other than user input.
