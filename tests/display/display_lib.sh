@@ -13,11 +13,12 @@ DT_RENDER_X="" DT_RENDER_Y=""      # the centre of Render
 DT_SAVE_X="" DT_SAVE_Y=""          # the centre of Save
 DT_DISP_LEFT="" DT_DISP_TOP="" DT_DISP_WIDTH="" DT_DISP_HEIGHT=""
 DT_STATUS_LEFT="" DT_STATUS_TOP="" DT_STATUS_WIDTH="" DT_STATUS_HEIGHT=""  # lblProcess
+DT_BAR_LEFT="" DT_BAR_TOP="" DT_BAR_WIDTH="" DT_BAR_HEIGHT=""              # PB1
 DT_WINDOW_FIELDS=""                # the window fields' object names, one space between
 DT_IMAGE_FIELDS=""                 # those of MaxIt, MaxColors, Width and Height
 # Each field's rectangle, by object name.
 declare -gA DT_FIELD_LEFT=() DT_FIELD_TOP=() DT_FIELD_WIDTH=() DT_FIELD_HEIGHT=()
-readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT"
+readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT"
 
 DT_NAME=${DT_NAME:-display-test}
 DT_WORK=""        # scratch directory, removed on exit
@@ -225,7 +226,8 @@ dt_load_layout()
         DT_WINDOW_SIZE)
             [[ $value =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || dt_fail "bad window size in the layout: $line" ;;
         DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT | \
-            DT_STATUS_LEFT | DT_STATUS_TOP | DT_STATUS_WIDTH | DT_STATUS_HEIGHT)
+            DT_STATUS_LEFT | DT_STATUS_TOP | DT_STATUS_WIDTH | DT_STATUS_HEIGHT | \
+            DT_BAR_LEFT | DT_BAR_TOP | DT_BAR_WIDTH | DT_BAR_HEIGHT)
             [[ $value =~ $number ]] || dt_fail "bad number in the layout: $line" ;;
         DT_FIELD | DT_IMAGE_FIELD)
             # NAME LEFT TOP WIDTH HEIGHT of one field.
@@ -258,6 +260,7 @@ dt_load_layout()
     dt_layout_inside "the centre of Save" "$DT_SAVE_X" "$DT_SAVE_Y" 1 1
     dt_layout_inside PicDisp "$DT_DISP_LEFT" "$DT_DISP_TOP" "$DT_DISP_WIDTH" "$DT_DISP_HEIGHT"
     dt_layout_inside lblProcess "$DT_STATUS_LEFT" "$DT_STATUS_TOP" "$DT_STATUS_WIDTH" "$DT_STATUS_HEIGHT"
+    dt_layout_inside PB1 "$DT_BAR_LEFT" "$DT_BAR_TOP" "$DT_BAR_WIDTH" "$DT_BAR_HEIGHT"
     for field in $DT_WINDOW_FIELDS $DT_IMAGE_FIELDS; do
         dt_layout_inside "$field" "${DT_FIELD_LEFT[$field]}" "${DT_FIELD_TOP[$field]}" \
             "${DT_FIELD_WIDTH[$field]}" "${DT_FIELD_HEIGHT[$field]}"
@@ -265,7 +268,7 @@ dt_load_layout()
 
     readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y \
         DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_WINDOW_FIELDS DT_IMAGE_FIELDS \
-        DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT \
+        DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT \
         DT_FIELD_LEFT DT_FIELD_TOP DT_FIELD_WIDTH DT_FIELD_HEIGHT
     DT_LAYOUT_LOADED=1
     dt_log "layout of the program's window: $DT_WINDOW_SIZE; Render at $DT_RENDER_X,$DT_RENDER_Y," \
@@ -405,6 +408,9 @@ dt_capture_field()
 
 # dt_capture_status FILE: what the screen shows in the status label's place.
 dt_capture_status() { dt_capture_area "$1" "$DT_STATUS_LEFT" "$DT_STATUS_TOP" "$DT_STATUS_WIDTH" "$DT_STATUS_HEIGHT"; }
+
+# dt_capture_bar FILE: what the screen shows in the progress bar's place.
+dt_capture_bar() { dt_capture_area "$1" "$DT_BAR_LEFT" "$DT_BAR_TOP" "$DT_BAR_WIDTH" "$DT_BAR_HEIGHT"; }
 
 # dt_type_into NAME TEXT: clicks into the field NAME, selects all of its text and types TEXT
 # over it, with the real pointer and keyboard.

@@ -32,6 +32,7 @@
 //   DT_SAVE_X=X  DT_SAVE_Y=Y              the centre of Save
 //   DT_DISP_LEFT/TOP/WIDTH/HEIGHT=N       PicDisp's rectangle
 //   DT_STATUS_LEFT/TOP/WIDTH/HEIGHT=N     the status label's rectangle
+//   DT_BAR_LEFT/TOP/WIDTH/HEIGHT=N        the progress bar's rectangle
 //   DT_FIELD=NAME LEFT TOP WIDTH HEIGHT   one line for each of the four window fields, by
 //                                         object name, in the order Rmin, Rmax, Imin, Imax
 //   DT_IMAGE_FIELD=NAME LEFT TOP WIDTH HEIGHT
@@ -206,9 +207,13 @@ void printLayout(const form1& window)
     const QRect disp = placeOf(window, QStringLiteral("PicDisp"));
     std::printf("DT_DISP_LEFT=%d\nDT_DISP_TOP=%d\nDT_DISP_WIDTH=%d\nDT_DISP_HEIGHT=%d\n", disp.left(),
                 disp.top(), disp.width(), disp.height());
-    const QRect status = placeOf(window, QStringLiteral("lblProcess"));
-    std::printf("DT_STATUS_LEFT=%d\nDT_STATUS_TOP=%d\nDT_STATUS_WIDTH=%d\nDT_STATUS_HEIGHT=%d\n", status.left(),
-                status.top(), status.width(), status.height());
+    auto printRect = [&](const char* variable, const QString& name) {
+        const QRect place = placeOf(window, name);
+        std::printf("%s_LEFT=%d\n%s_TOP=%d\n%s_WIDTH=%d\n%s_HEIGHT=%d\n", variable, place.left(), variable,
+                    place.top(), variable, place.width(), variable, place.height());
+    };
+    printRect("DT_STATUS", QStringLiteral("lblProcess"));
+    printRect("DT_BAR", QStringLiteral("PB1"));
     auto printField = [&](const char* kind, const platform::TextBox* field) {
         const QString name = field->objectName();
         const QRect place = placeOf(window, name);

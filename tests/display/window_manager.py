@@ -14,10 +14,10 @@ server, with the time the program takes to answer.
         the rectangle to show what it showed before: the program has to repaint what was
         covered. Prints "repainted in N ms"; fails after 1 s.
 
-    window_manager.py close WINDOW PID
+    window_manager.py close WINDOW [PID]
         Sends WM_DELETE_WINDOW of WM_PROTOCOLS to WINDOW, as the close button of a window's
-        title bar does, and waits for the process PID, the program, to end (a process that has
-        ended but is not yet reaped by its parent counts as ended). Prints "ended in N ms";
+        title bar does. With PID, waits for that process, the program, to end (a process that
+        has ended but is not yet reaped by its parent counts as ended): prints "ended in N ms";
         fails after 1 s.
 
 Status 0 when the program answered in time, 1 when it did not, 2 on a wrong call.
@@ -109,12 +109,14 @@ def running(pid):
         return False
 
 
-def close(dpy, window, pid):
+def close(dpy, window, pid=None):
     message = client_message(dpy, window, dpy.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime)
     dpy.sync()
     sent = time.monotonic()
     window.send_event(message, event_mask=0)
-    dpy.flush()
+    dpy.sync()
+    if pid is None:
+        return
     while time.monotonic() - sent < LIMIT_S:
         if not running(pid):
             print("ended in %d ms" % ((time.monotonic() - sent) * 1000))
@@ -124,8 +126,8 @@ def close(dpy, window, pid):
 
 
 def main(argv):
-    commands = {"ping": (ping, 0), "cover": (cover, 4), "close": (close, 1)}
-    if len(argv) < 3 or argv[1] not in commands or len(argv) != 3 + commands[argv[1]][1]:
+    commands = {"ping": (ping, [0]), "cover": (cover, [4]), "close": (close, [0, 1])}
+    if len(argv) < 3 or argv[1] not in commands or len(argv) - 3 not in commands[argv[1]][1]:
         print(__doc__, file=sys.stderr)
         return 2
     function, _ = commands[argv[1]]
