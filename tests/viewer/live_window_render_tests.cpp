@@ -141,9 +141,9 @@ struct Happening {
 // Pins an intended behaviour (docs/behaviour.md). User input that comes from the window system
 // during the grid (keys for the focused field, then a click on Render), text that an input
 // method commits, a drop onto a field and a button's animated click all leave the fields and
-// the event procedures alone until the grid is done; then the text, the keys and the click act in their order: the keys reach the field that
-// had the focus before the click took it, and the click's render reads the keys' MaxIt and the
-// input method's MaxColors. The drop is refused.
+// the event procedures alone until the grid is done; then the text, the keys and the click act
+// in their order: the keys reach the field that had the focus before the click took it, and the
+// click's render reads the keys' MaxIt and the input method's MaxColors. The drop is refused.
 TEST_P(LiveWindowRender, InputWaitsForTheEndOfTheGridAndKeepsItsOrder)
 {
     const rowworkers::ThreadCountScope threads(GetParam());
