@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRunEvery = 16ms;
-constexpr auto kLookEvery = 1ms;
+constexpr auto kLookEvery = 1000us; // in microseconds, so that half of it is not rounded to 0
 // Points differ in cost by orders of magnitude (a point outside the set escapes at once, one on
 // its border runs to MaxIt): after a cheap stretch the stride may meet costly points, and it is
 // kept short enough that even then the next look is not long in coming.
