@@ -5,6 +5,7 @@
 #include "mloadfractal.h"
 #include "platform/conversions.h"
 #include "platform/gdi.h"
+#include "platform/gridpump.h"
 #include "platform/runtimeerror.h"
 #include "platform/savepicture.h"
 #include "platform/doevents.h"
@@ -277,7 +278,10 @@ inline std::int16_t gridIndex(std::int32_t index, const char* what)
 // per row. Every grid point takes its arguments from the fields as they stand. The rows that
 // can be shared out are computed on every processor first (computeRowsOnWorkers); the loop
 // below takes the rest, one point after the other, and raises where a point cannot be
-// computed, exactly where the loop alone would have raised.
+// computed, exactly where the loop alone would have raised. Throughout, the window system's
+// work other than user input runs about every 16 ms (GridPump), before a point is computed:
+// the window repaints and answers the desktop, no user input is handled and no field changes.
+// A termination request or a request to close the window ends the program.
 void form1::computeGrid()
 {
     const std::int32_t upperX = toInt32(checkedAdd(txtWidth->readDouble(), 2.0, "Width + 2"), QStringLiteral("Width + 2"));
@@ -295,7 +299,8 @@ void form1::computeGrid()
 
     PB1->setMax(static_cast<float>(checkedAdd(txtHeight->readDouble(), 2.0, "Height + 2")));
     const std::int32_t rowLimit = toInt32(checkedAdd(txtHeight->readDouble(), 1.0, "Height + 1"), QStringLiteral("Height + 1"));
-    const std::int32_t sharedRows = computeRowsOnWorkers(rowLimit, stepR, stepI);
+    GridPump pump(*this);
+    const std::int32_t sharedRows = computeRowsOnWorkers(rowLimit, stepR, stepI, pump);
     // The values read for one point serve the next ones until one of the eight texts changes
     // (nothing in the loops lets the user change one, so normally they are read once).
     std::optional<PointFields> fields;
@@ -309,6 +314,8 @@ void form1::computeGrid()
         std::uint8_t* cells = FractalGrid.contains(std::max(columnLimit, 0), i) ? FractalGrid.row(i) : nullptr;
         for (std::int32_t j = 0; j <= columnLimit; j = nextCounter(j)) {
             if (terminationRequested()) [[unlikely]]
+                endProgram();
+            if (pump.due() && letNonInputWorkRun(pump)) [[unlikely]]
                 endProgram();
             if (!fields || fieldsReadAt != TextBox::changeCount()) {
                 fields = readPointFields();
@@ -328,6 +335,14 @@ void form1::computeGrid()
     }
 }
 
+// Lets the window system's work other than user input run during the grid, and answers whether
+// the program is to end: a termination request, or a request to close this window, came.
+bool form1::letNonInputWorkRun(GridPump& pump)
+{
+    pump.run();
+    return terminationRequested() || closeWatch_.requested();
+}
+
 // The last column index, Width + 1, from the field as it stands: the same for every row.
 std::int32_t form1::readColumnLimit() const
 {
@@ -335,14 +350,16 @@ std::int32_t form1::readColumnLimit() const
 }
 
 // Computes the rows that can be shared out among the processors, from row 0 on, and returns how
-// many. They are the rows whose every point the loop of computeGrid would compute: rows whose
+// many; while the window's thread waits for them, `pump` lets the window system's other work
+// run. They are the rows whose every point the loop of computeGrid would compute: rows whose
 // index fits the kernel's 16 bits, where every column index does too. The first point's own
 // steps come first, here on this thread, in the loop's order: reading the fields and binding
 // the kernel raise what the loop would raise there, with nothing computed. Every point gets
 // the arguments the loop would pass (no field can change while the grid is computed), and the
 // bar climbs with the rows finished from row 0 on. Where nothing can be shared (one processor,
-// no point to compute, or a first row that stops part-way), returns 0 and leaves all to the loop.
-std::int32_t form1::computeRowsOnWorkers(std::int32_t rowLimit, double stepR, double stepI)
+// no point to compute, a first row that stops part-way, or no worker thread that can be
+// started), returns 0 and leaves all to the loop.
+std::int32_t form1::computeRowsOnWorkers(std::int32_t rowLimit, double stepR, double stepI, GridPump& pump)
 {
     constexpr std::int32_t lastIndex = std::numeric_limits<std::int16_t>::max();
     const int threads = rowworkers::threadCount();
@@ -371,9 +388,15 @@ std::int32_t form1::computeRowsOnWorkers(std::int32_t rowLimit, double stepR, do
         for (std::int32_t k = 0; k < finishedRows; ++k)
             PB1->setValue(PB1->Value() + 1.0f);
     };
-    if (!rowworkers::computeRows(rows, threads, computeRow, advanceBar, terminationRequested))
-        endProgram();
-    return rows;
+    switch (rowworkers::computeRows(rows, threads, computeRow, advanceBar, [&] { return letNonInputWorkRun(pump); })) {
+    case rowworkers::Outcome::Done:
+        return rows;
+    case rowworkers::Outcome::NoThreads:
+        return 0;
+    case rowworkers::Outcome::Stopped:
+        break;
+    }
+    endProgram();
 }
 
 // The display step: PicHidden's whole picture, stretched onto the whole of PicDisp.

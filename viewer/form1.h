@@ -11,6 +11,7 @@
 // slider's current value. A zoom selection rewrites the four window fields for the next render.
 #pragma once
 
+#include "platform/closerequest.h"
 #include "platform/commondialog.h"
 #include "platform/controls.h"
 #include "platform/picturebox.h"
@@ -19,6 +20,10 @@
 #include <QWidget>
 
 #include <cstdint>
+
+namespace platform {
+class GridPump;
+}
 
 class form1 : public QWidget {
     Q_OBJECT
@@ -92,6 +97,9 @@ public:
     double SavedRmin = 0, SavedRmax = 0, SavedImin = 0, SavedImax = 0;
 
 private:
+    // Requests to close this window, which end the program while a render computes its grid.
+    platform::CloseWatch closeWatch_{*this};
+
     void createControls();
     // The order in which Tab moves the focus through the controls.
     void arrangeTabOrder();
@@ -100,7 +108,8 @@ private:
     PointFields readPointFields() const;
     void computeGrid();
     std::int32_t readColumnLimit() const;
-    std::int32_t computeRowsOnWorkers(std::int32_t rowLimit, double stepR, double stepI);
+    std::int32_t computeRowsOnWorkers(std::int32_t rowLimit, double stepR, double stepI, platform::GridPump& pump);
+    bool letNonInputWorkRun(platform::GridPump& pump);
     void showHiddenPicture();
     void writeDefaultWindow();
     void showColourRange();

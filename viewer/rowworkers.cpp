@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,22 @@ int& configuredThreads()
 {
     static int threads = 0; // 0: the usable processors
     return threads;
+}
+
+int& startableThreads()
+{
+    static int threads = -1; // -1: as many as the system gives
+    return threads;
+}
+
+// Starts worker number `index` of a render, or raises std::system_error where it cannot be.
+template <typename Work>
+std::jthread startWorker(int index, Work& work)
+{
+    if (startableThreads() >= 0 && index >= startableThreads())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread start limited for a test");
+    return std::jthread(work);
 }
 
 // Which rows are finished. The waiting thread looks at them once per screen refresh, or at
@@ -59,9 +76,19 @@ ThreadCountScope::~ThreadCountScope()
     configuredThreads() = saved_;
 }
 
-bool computeRows(std::int32_t rows, int threads, const RowWork& work,
-                 const std::function<void(std::int32_t)>& finished,
-                 const std::function<bool()>& stopWanted)
+ThreadStartLimit::ThreadStartLimit(int startable) : saved_(startableThreads())
+{
+    startableThreads() = startable;
+}
+
+ThreadStartLimit::~ThreadStartLimit()
+{
+    startableThreads() = saved_;
+}
+
+Outcome computeRows(std::int32_t rows, int threads, const RowWork& work,
+                    const std::function<void(std::int32_t)>& finished,
+                    const std::function<bool()>& whileWaiting)
 {
     using namespace std::chrono_literals;
     FinishedRows progress(rows);
@@ -80,8 +107,16 @@ bool computeRows(std::int32_t rows, int threads, const RowWork& work,
     // Destroyed first on every way out: each jthread is asked to stop, then joined.
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(worker);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            workers.push_back(startWorker(t, worker));
+        } catch (const std::system_error&) {
+            // Under a limit on threads: the rows go to those that did start.
+            break;
+        }
+    }
+    if (workers.empty())
+        return Outcome::NoThreads;
 
     std::int32_t reported = 0;
     while (reported < rows) {
@@ -96,10 +131,10 @@ bool computeRows(std::int32_t rows, int threads, const RowWork& work,
             finished(reached - reported);
             reported = reached;
         }
-        if (reported < rows && stopWanted())
-            return false;
+        if (reported < rows && whileWaiting())
+            return Outcome::Stopped;
     }
-    return true;
+    return Outcome::Done;
 }
 
 } // namespace rowworkers

@@ -30,14 +30,35 @@ private:
 // after `stop` is requested.
 using RowWork = std::function<void(std::int32_t row, const std::stop_token& stop)>;
 
-// Computes rows 0 to rows - 1 with `work` on `threads` worker threads; each takes the next row
-// that no thread has taken as soon as it is free, so slow rows keep no core idle. The calling
-// thread waits: whenever the rows finished from row 0 on, without gaps, have grown, it passes
-// how many more there are to `finished`, and about every 16 ms it asks `stopWanted`. Returns
-// true once every row is done; false, with the workers stopped and some rows unfinished, as
-// soon as `stopWanted` answers true.
-bool computeRows(std::int32_t rows, int threads, const RowWork& work,
-                 const std::function<void(std::int32_t)>& finished,
-                 const std::function<bool()>& stopWanted);
+// How computeRows ended.
+enum class Outcome {
+    Done,       // every row is computed
+    Stopped,    // `whileWaiting` asked to stop; the workers are stopped, some rows unfinished
+    NoThreads,  // no worker thread could be started (a limit on threads); no row is computed
+};
+
+// Computes rows 0 to rows - 1 with `work` on up to `threads` worker threads; each takes the next
+// row that no thread has taken as soon as it is free, so slow rows keep no core idle. Where
+// fewer threads can be started (a limit on processes or threads), the rows are shared among
+// those that could. The calling thread waits: whenever the rows finished from row 0 on, without
+// gaps, have grown, it passes how many more there are to `finished`, and about every 16 ms it
+// calls `whileWaiting`, which may let other work of the calling thread run and answers whether
+// to stop.
+Outcome computeRows(std::int32_t rows, int threads, const RowWork& work,
+                    const std::function<void(std::int32_t)>& finished,
+                    const std::function<bool()>& whileWaiting);
+
+// For tests: while it lives, the threads of a render after the first `startable` fail to start,
+// as under a limit on processes or threads (std::system_error, as std::jthread raises then).
+class ThreadStartLimit {
+public:
+    explicit ThreadStartLimit(int startable);
+    ~ThreadStartLimit();
+    ThreadStartLimit(const ThreadStartLimit&) = delete;
+    ThreadStartLimit& operator=(const ThreadStartLimit&) = delete;
+
+private:
+    int saved_;
+};
 
 } // namespace rowworkers

@@ -12,10 +12,13 @@ DT_WINDOW_SIZE=""                  # WIDTHxHEIGHT
 DT_RENDER_X="" DT_RENDER_Y=""      # the centre of Render
 DT_SAVE_X="" DT_SAVE_Y=""          # the centre of Save
 DT_DISP_LEFT="" DT_DISP_TOP="" DT_DISP_WIDTH="" DT_DISP_HEIGHT=""
+DT_STATUS_LEFT="" DT_STATUS_TOP="" DT_STATUS_WIDTH="" DT_STATUS_HEIGHT=""  # lblProcess
+DT_BAR_LEFT="" DT_BAR_TOP="" DT_BAR_WIDTH="" DT_BAR_HEIGHT=""              # PB1
 DT_WINDOW_FIELDS=""                # the window fields' object names, one space between
-# Each window field's rectangle, by object name.
+DT_IMAGE_FIELDS=""                 # those of MaxIt, MaxColors, Width and Height
+# Each field's rectangle, by object name.
 declare -gA DT_FIELD_LEFT=() DT_FIELD_TOP=() DT_FIELD_WIDTH=() DT_FIELD_HEIGHT=()
-readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT"
+readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT"
 
 DT_NAME=${DT_NAME:-display-test}
 DT_WORK=""        # scratch directory, removed on exit
@@ -222,10 +225,12 @@ dt_load_layout()
         case $name in
         DT_WINDOW_SIZE)
             [[ $value =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || dt_fail "bad window size in the layout: $line" ;;
-        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT)
+        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT | \
+            DT_STATUS_LEFT | DT_STATUS_TOP | DT_STATUS_WIDTH | DT_STATUS_HEIGHT | \
+            DT_BAR_LEFT | DT_BAR_TOP | DT_BAR_WIDTH | DT_BAR_HEIGHT)
             [[ $value =~ $number ]] || dt_fail "bad number in the layout: $line" ;;
-        DT_FIELD)
-            # NAME LEFT TOP WIDTH HEIGHT of one window field.
+        DT_FIELD | DT_IMAGE_FIELD)
+            # NAME LEFT TOP WIDTH HEIGHT of one field.
             read -r field left top width height extra <<<"$value"
             [[ $field =~ ^[A-Za-z_][A-Za-z0-9_]*$ && $left =~ $number && $top =~ $number &&
                 $width =~ $number && $height =~ $number && -z $extra ]] ||
@@ -233,7 +238,11 @@ dt_load_layout()
             [ -z "${DT_FIELD_LEFT[$field]:-}" ] || dt_fail "the layout gives the field $field twice"
             DT_FIELD_LEFT[$field]=$left DT_FIELD_TOP[$field]=$top
             DT_FIELD_WIDTH[$field]=$width DT_FIELD_HEIGHT[$field]=$height
-            DT_WINDOW_FIELDS+="${DT_WINDOW_FIELDS:+ }$field"
+            if [ "$name" = DT_FIELD ]; then
+                DT_WINDOW_FIELDS+="${DT_WINDOW_FIELDS:+ }$field"
+            else
+                DT_IMAGE_FIELDS+="${DT_IMAGE_FIELDS:+ }$field"
+            fi
             continue ;;
         *) dt_fail "unknown value in the layout: $line" ;;
         esac
@@ -245,22 +254,26 @@ dt_load_layout()
         [ -n "${seen[$name]:-}" ] || dt_fail "the layout from $helper has no $name"
     done
     [ -n "$DT_WINDOW_FIELDS" ] || dt_fail "the layout from $helper has no window field"
+    [ -n "$DT_IMAGE_FIELDS" ] || dt_fail "the layout from $helper has no image field"
 
     dt_layout_inside "the centre of Render" "$DT_RENDER_X" "$DT_RENDER_Y" 1 1
     dt_layout_inside "the centre of Save" "$DT_SAVE_X" "$DT_SAVE_Y" 1 1
     dt_layout_inside PicDisp "$DT_DISP_LEFT" "$DT_DISP_TOP" "$DT_DISP_WIDTH" "$DT_DISP_HEIGHT"
-    for field in $DT_WINDOW_FIELDS; do
+    dt_layout_inside lblProcess "$DT_STATUS_LEFT" "$DT_STATUS_TOP" "$DT_STATUS_WIDTH" "$DT_STATUS_HEIGHT"
+    dt_layout_inside PB1 "$DT_BAR_LEFT" "$DT_BAR_TOP" "$DT_BAR_WIDTH" "$DT_BAR_HEIGHT"
+    for field in $DT_WINDOW_FIELDS $DT_IMAGE_FIELDS; do
         dt_layout_inside "$field" "${DT_FIELD_LEFT[$field]}" "${DT_FIELD_TOP[$field]}" \
             "${DT_FIELD_WIDTH[$field]}" "${DT_FIELD_HEIGHT[$field]}"
     done
 
     readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y \
-        DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_WINDOW_FIELDS \
+        DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_WINDOW_FIELDS DT_IMAGE_FIELDS \
+        DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT \
         DT_FIELD_LEFT DT_FIELD_TOP DT_FIELD_WIDTH DT_FIELD_HEIGHT
     DT_LAYOUT_LOADED=1
     dt_log "layout of the program's window: $DT_WINDOW_SIZE; Render at $DT_RENDER_X,$DT_RENDER_Y," \
         "Save at $DT_SAVE_X,$DT_SAVE_Y; PicDisp ${DT_DISP_WIDTH}x$DT_DISP_HEIGHT at $DT_DISP_LEFT,$DT_DISP_TOP;" \
-        "fields $DT_WINDOW_FIELDS"
+        "fields $DT_WINDOW_FIELDS $DT_IMAGE_FIELDS"
 }
 
 # dt_layout_inside WHAT LEFT TOP WIDTH HEIGHT: fails the test unless that rectangle, not empty,
@@ -391,6 +404,22 @@ dt_capture_field()
 {
     [ -n "${DT_FIELD_LEFT[$2]:-}" ] || dt_fail "the layout has no window field $2"
     dt_capture_area "$1" "${DT_FIELD_LEFT[$2]}" "${DT_FIELD_TOP[$2]}" "${DT_FIELD_WIDTH[$2]}" "${DT_FIELD_HEIGHT[$2]}"
+}
+
+# dt_capture_status FILE: what the screen shows in the status label's place.
+dt_capture_status() { dt_capture_area "$1" "$DT_STATUS_LEFT" "$DT_STATUS_TOP" "$DT_STATUS_WIDTH" "$DT_STATUS_HEIGHT"; }
+
+# dt_capture_bar FILE: what the screen shows in the progress bar's place.
+dt_capture_bar() { dt_capture_area "$1" "$DT_BAR_LEFT" "$DT_BAR_TOP" "$DT_BAR_WIDTH" "$DT_BAR_HEIGHT"; }
+
+# dt_type_into NAME TEXT: clicks into the field NAME, selects all of its text and types TEXT
+# over it, with the real pointer and keyboard.
+dt_type_into()
+{
+    [ -n "${DT_FIELD_LEFT[$1]:-}" ] || dt_fail "the layout has no field $1"
+    dt_click $((DT_FIELD_LEFT[$1] + DT_FIELD_WIDTH[$1] / 2)) $((DT_FIELD_TOP[$1] + DT_FIELD_HEIGHT[$1] / 2))
+    dt_xdo key --clearmodifiers ctrl+a
+    dt_xdo type --delay 15 "$2"
 }
 
 # dt_capture_window FILE: the whole client area of the main window.

@@ -31,8 +31,12 @@
 //   DT_RENDER_X=X  DT_RENDER_Y=Y          the centre of Render
 //   DT_SAVE_X=X  DT_SAVE_Y=Y              the centre of Save
 //   DT_DISP_LEFT/TOP/WIDTH/HEIGHT=N       PicDisp's rectangle
+//   DT_STATUS_LEFT/TOP/WIDTH/HEIGHT=N     the status label's rectangle
+//   DT_BAR_LEFT/TOP/WIDTH/HEIGHT=N        the progress bar's rectangle
 //   DT_FIELD=NAME LEFT TOP WIDTH HEIGHT   one line for each of the four window fields, by
 //                                         object name, in the order Rmin, Rmax, Imin, Imax
+//   DT_IMAGE_FIELD=NAME LEFT TOP WIDTH HEIGHT
+//                                         the same for MaxIt, MaxColors, Width and Height
 #include "form1.h"
 #include "kernelbinding.h"
 
@@ -203,13 +207,23 @@ void printLayout(const form1& window)
     const QRect disp = placeOf(window, QStringLiteral("PicDisp"));
     std::printf("DT_DISP_LEFT=%d\nDT_DISP_TOP=%d\nDT_DISP_WIDTH=%d\nDT_DISP_HEIGHT=%d\n", disp.left(),
                 disp.top(), disp.width(), disp.height());
-    const platform::TextBox* fields[] = {window.txtRmin, window.txtRmax, window.txtImin, window.txtImax};
-    for (const platform::TextBox* field : fields) {
+    auto printRect = [&](const char* variable, const QString& name) {
+        const QRect place = placeOf(window, name);
+        std::printf("%s_LEFT=%d\n%s_TOP=%d\n%s_WIDTH=%d\n%s_HEIGHT=%d\n", variable, place.left(), variable,
+                    place.top(), variable, place.width(), variable, place.height());
+    };
+    printRect("DT_STATUS", QStringLiteral("lblProcess"));
+    printRect("DT_BAR", QStringLiteral("PB1"));
+    auto printField = [&](const char* kind, const platform::TextBox* field) {
         const QString name = field->objectName();
         const QRect place = placeOf(window, name);
-        std::printf("DT_FIELD=%s %d %d %d %d\n", qPrintable(name), place.left(), place.top(),
-                    place.width(), place.height());
-    }
+        std::printf("%s=%s %d %d %d %d\n", kind, qPrintable(name), place.left(), place.top(), place.width(),
+                    place.height());
+    };
+    for (const platform::TextBox* field : {window.txtRmin, window.txtRmax, window.txtImin, window.txtImax})
+        printField("DT_FIELD", field);
+    for (const platform::TextBox* field : {window.txtMaxIt, window.txtMColors, window.txtWidth, window.txtHeight})
+        printField("DT_IMAGE_FIELD", field);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         fail(QStringLiteral("could not write the layout"));
 }
