@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "screen.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
-#include <QWindow>
+#include <QWidget>
 
 namespace platform {
 namespace {
@@ -19,8 +19,12 @@ float twipsPerPixel()
 
 double Screen::devicePixelRatio()
 {
-    if (const QWindow* window = QGuiApplication::focusWindow())
+    // The ratio that the window's widgets, the picture boxes among them, are drawn at.
+    if (const QWidget* window = QApplication::activeWindow())
         return window->devicePixelRatio();
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            return window->devicePixelRatio();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         return screen->devicePixelRatio();
     return 1.0;
