@@ -11,11 +11,13 @@ DT_LAYOUT_LOADED=0
 DT_WINDOW_SIZE=""                  # WIDTHxHEIGHT
 DT_RENDER_X="" DT_RENDER_Y=""      # the centre of Render
 DT_SAVE_X="" DT_SAVE_Y=""          # the centre of Save
+DT_WIDTH_X="" DT_WIDTH_Y=""        # the centre of txtWidth
+DT_HEIGHT_X="" DT_HEIGHT_Y=""      # the centre of txtHeight
 DT_DISP_LEFT="" DT_DISP_TOP="" DT_DISP_WIDTH="" DT_DISP_HEIGHT=""
 DT_WINDOW_FIELDS=""                # the window fields' object names, one space between
 # Each window field's rectangle, by object name.
 declare -gA DT_FIELD_LEFT=() DT_FIELD_TOP=() DT_FIELD_WIDTH=() DT_FIELD_HEIGHT=()
-readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT"
+readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_WIDTH_X DT_WIDTH_Y DT_HEIGHT_X DT_HEIGHT_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT"
 
 DT_NAME=${DT_NAME:-display-test}
 DT_WORK=""        # scratch directory, removed on exit
@@ -222,7 +224,7 @@ dt_load_layout()
         case $name in
         DT_WINDOW_SIZE)
             [[ $value =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || dt_fail "bad window size in the layout: $line" ;;
-        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT)
+        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_WIDTH_X | DT_WIDTH_Y | DT_HEIGHT_X | DT_HEIGHT_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT)
             [[ $value =~ $number ]] || dt_fail "bad number in the layout: $line" ;;
         DT_FIELD)
             # NAME LEFT TOP WIDTH HEIGHT of one window field.
@@ -248,13 +250,15 @@ dt_load_layout()
 
     dt_layout_inside "the centre of Render" "$DT_RENDER_X" "$DT_RENDER_Y" 1 1
     dt_layout_inside "the centre of Save" "$DT_SAVE_X" "$DT_SAVE_Y" 1 1
+    dt_layout_inside "the centre of txtWidth" "$DT_WIDTH_X" "$DT_WIDTH_Y" 1 1
+    dt_layout_inside "the centre of txtHeight" "$DT_HEIGHT_X" "$DT_HEIGHT_Y" 1 1
     dt_layout_inside PicDisp "$DT_DISP_LEFT" "$DT_DISP_TOP" "$DT_DISP_WIDTH" "$DT_DISP_HEIGHT"
     for field in $DT_WINDOW_FIELDS; do
         dt_layout_inside "$field" "${DT_FIELD_LEFT[$field]}" "${DT_FIELD_TOP[$field]}" \
             "${DT_FIELD_WIDTH[$field]}" "${DT_FIELD_HEIGHT[$field]}"
     done
 
-    readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y \
+    readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_WIDTH_X DT_WIDTH_Y DT_HEIGHT_X DT_HEIGHT_Y \
         DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_WINDOW_FIELDS \
         DT_FIELD_LEFT DT_FIELD_TOP DT_FIELD_WIDTH DT_FIELD_HEIGHT
     DT_LAYOUT_LOADED=1
@@ -272,12 +276,14 @@ dt_layout_inside()
 }
 
 # Starts Xvfb on a display number of its own choosing (-displayfd: no race between tests
-# that run in parallel) and exports DISPLAY.
+# that run in parallel) and exports DISPLAY. Under DT_SCALE the screen is larger, to hold the
+# window at that scale.
 dt_start_x()
 {
-    local fd_file=$DT_WORK/display-number
+    local fd_file=$DT_WORK/display-number screen=1280x1024
+    [ -z "$DT_SCALE" ] || screen=2560x2048
     : >"$fd_file"
-    Xvfb -displayfd 9 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+    Xvfb -displayfd 9 -screen 0 "${screen}x24" -dpi 96 -nolisten tcp -noreset \
         9>"$fd_file" >"$DT_WORK/xvfb.log" 2>&1 &
     DT_XVFB_PID=$!
     local deadline=$((SECONDS + 30))
@@ -293,14 +299,17 @@ dt_start_x()
 }
 
 # The environment that the real program gets on the private display: the xcb platform, own
-# home and settings, fixed locale, no scaling. dt_qt_command sets DT_QT_COMMAND to the command
-# prefix that runs a program in it.
+# home and settings, fixed locale, no scaling, or with DT_SCALE set the device pixel ratio of a
+# screen of that density (QT_SCALE_FACTOR: 2 is a 192-dpi screen). dt_qt_command sets
+# DT_QT_COMMAND to the command prefix that runs a program in it.
+DT_SCALE=${DT_SCALE:-}
 dt_qt_command()
 {
-    local home=$DT_WORK/home
+    local home=$DT_WORK/home scaling=(QT_ENABLE_HIGHDPI_SCALING=0)
+    [ -z "$DT_SCALE" ] || scaling=(QT_ENABLE_HIGHDPI_SCALING=1 QT_SCALE_FACTOR="$DT_SCALE")
     mkdir -p "$home/.config" "$home/.cache"
     DT_QT_COMMAND=(env -u LD_LIBRARY_PATH -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_STYLE_OVERRIDE
-        QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_ACCESSIBILITY=0
+        QT_QPA_PLATFORM=xcb "${scaling[@]}" QT_ACCESSIBILITY=0
         HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
         XDG_RUNTIME_DIR="$DT_WORK/runtime")
 }
@@ -477,4 +486,33 @@ dt_start_and_render()
     dt_wait_disp_equals 10 "$description" "$expected"
     others=$(dt_other_windows)
     [ -z "$others" ] || dt_fail "another window opened during the render: $others ($(timeout 20 xdotool getwindowname "${others%%$'\n'*}"))"
+}
+
+# dt_type_field X Y TEXT: clicks the field whose centre is at client coordinates X,Y, selects its
+# text and types TEXT over it.
+dt_type_field()
+{
+    dt_click "$1" "$2"
+    dt_xdo key --clearmodifiers ctrl+a
+    dt_xdo type --delay 15 "$3"
+}
+
+# dt_save_as PATH: clicks Save, answers the program's own file dialog with PATH from the
+# keyboard, and waits for the dialog to close and the file to exist.
+dt_save_as()
+{
+    local target=$1 dialog=""
+    dt_click "$DT_SAVE_X" "$DT_SAVE_Y"
+    dt_find_save_dialog()
+    {
+        dialog=$(timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' 2>/dev/null | head -n 1) || true
+        [ -n "$dialog" ]
+    }
+    dt_wait 20 "the file dialog \"Save Fractal As Bitmap\"" dt_find_save_dialog
+    dt_xdo windowfocus --sync "$dialog"
+    dt_xdo type --delay 15 "$target"
+    dt_xdo key Return
+    dt_save_dialog_closed() { ! timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' >/dev/null 2>&1; }
+    dt_wait 20 "the file dialog to close" dt_save_dialog_closed
+    dt_wait 20 "the saved file $target" test -f "$target"
 }
