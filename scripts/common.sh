@@ -3,16 +3,20 @@ set -euo pipefail
 
 VELDTRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and run the viewer.
+# Packages needed to build and run the viewer (qt6-wayland: Qt's platform plugin that runs it
+# as a client of a Wayland desktop).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-                fonts-dejavu-core)
+                fonts-dejavu-core qt6-wayland)
 # Packages needed by the tests: GoogleTest, a virtual X server with input and screenshots,
 # validators of the desktop entry, the AppStream metainfo and the Debian package (lintian),
 # clang with libFuzzer for the fuzz targets (libclang-rt-dev is the runtime of the release's own
 # clang), the VNC server of the remote screen, Python for the tests that speak to it and read
-# the metainfo, and dbus-daemon for the private session bus each display test starts.
+# the metainfo, and dbus-daemon for the private session bus each display test starts; for the
+# Wayland test a headless compositor (weston) and the accessibility bus (at-spi2-core) with its
+# Python client (python3-pyatspi), through which that test drives the window.
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool imagemagick x11-utils desktop-file-utils
-               appstream lintian clang libclang-rt-dev x11vnc python3 dbus-daemon)
+               appstream lintian clang libclang-rt-dev x11vnc python3 dbus-daemon
+               weston at-spi2-core python3-pyatspi)
 # Packages for making the Debian package: dpkg-shlibdeps works out its dependencies, and CPack
 # finds the binaries with file.
 PACKAGE_PACKAGES=(dpkg-dev file)
