@@ -606,8 +606,8 @@ TEST_F(PictureBoxMouse, ADisabledBoxEmitsNothing)
 
 // ---- Device pixels -----------------------------------------------------------------------------
 
-// A box at an odd place of a window, at the device pixel ratios these tests run at (1, and 1.5
-// and 2 under QT_SCALE_FACTOR): its drawing area is the device pixels the screen gives its
+// A box at an odd place of a window, at the device pixel ratios these tests run at (1, and
+// 1.25, 1.5, 1.75 and 2 under QT_SCALE_FACTOR): its drawing area is the device pixels the screen gives its
 // geometry, edges times the ratio rounded half up, and the window shows its image there one
 // pixel to one pixel; a size given in device pixels is kept as it is.
 struct DeviceCase {
@@ -617,7 +617,9 @@ struct DeviceCase {
 
 constexpr DeviceCase kDeviceCases[] = {
     {1.0, {15, 15, 101, 31}},
+    {1.25, {19, 19, 126, 39}},
     {1.5, {23, 23, 151, 46}},
+    {1.75, {26, 26, 177, 55}},
     {2.0, {30, 30, 202, 62}},
 };
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window on screens of other densities: the picture boxes in device pixels, the screen's
 // twips per pixel, painting, the display step, and the zoom selection measured in device
-// pixels. The same cases run at a device pixel ratio of 1 and, under QT_SCALE_FACTOR, of 1.5
-// and 2 (see CMakeLists.txt); ScreenMoveTest runs on two screens of different ratios.
+// pixels. The same cases run at a device pixel ratio of 1 and, under QT_SCALE_FACTOR, of 1.25,
+// 1.5, 1.75 and 2 (see CMakeLists.txt); ScreenMoveTest runs on two screens of different ratios.
 #include "viewer_fixture.h"
 
 #include "platform/conversions.h"
@@ -28,7 +28,9 @@ struct Density {
 
 constexpr Density kDensities[] = {
     {1.0, 15.0f, {321, 241}, {161, 121}},
+    {1.25, 12.0f, {401, 301}, {201, 151}},
     {1.5, 10.0f, {482, 362}, {242, 182}},
+    {1.75, 15.0f / 1.75f, {562, 422}, {282, 212}},
     {2.0, 7.5f, {642, 482}, {322, 242}},
 };
 
@@ -119,32 +121,32 @@ TEST_F(DensityTest, ARenderOfTheDisplaysSizeIsShownPixelForPixel)
     EXPECT_TRUE(sameImage(onScreen(*f, *f->PicDisp), hidden));
 }
 
-// A drag whose corners lie on odd device pixels, between the window's logical pixels at 1.5
-// and 2, is measured in device pixels: the release writes the window the formulas give for
+// A drag whose corners lie between the window's logical pixels at every ratio above 1 (odd,
+// and no multiple of 3, 5 or 7) is measured in device pixels: the release writes the window the formulas give for
 // those corners and the box's device size. The outline and the preview are drawn in device
 // pixels too, and the release leaves no outline on screen.
 TEST_F(DensityTest, ZoomIsMeasuredInDevicePixels)
 {
     render();
     const QImage picture = f->PicDisp->image().copy();
-    const QPoint first(203, 97), second(85, 31);
+    const QPoint first(221, 97), second(83, 31);
 
     sendToWindow(QEvent::MouseButtonPress, first, Qt::LeftButton, Qt::LeftButton);
     sendToWindow(QEvent::MouseMove, second, Qt::NoButton, Qt::LeftButton);
 
     const QImage& display = f->PicDisp->image();
     const QRgb black = qRgb(0, 0, 0);
-    for (const QPoint p : {QPoint(85, 60), QPoint(203, 60), QPoint(150, 31), QPoint(150, 97)})
+    for (const QPoint p : {QPoint(83, 60), QPoint(221, 60), QPoint(150, 31), QPoint(150, 97)})
         EXPECT_EQ(display.pixel(p), black) << "outline at " << p.x() << "," << p.y();
-    for (const QPoint p : {QPoint(84, 60), QPoint(204, 60), QPoint(150, 30), QPoint(150, 98)})
+    for (const QPoint p : {QPoint(82, 60), QPoint(222, 60), QPoint(150, 30), QPoint(150, 98)})
         EXPECT_EQ(display.pixel(p), picture.pixel(p)) << "beside the outline at " << p.x() << "," << p.y();
 
-    // The selection (85, 31) to (203, 97), magnified onto the preview's device pixels.
+    // The selection (83, 31) to (221, 97), magnified onto the preview's device pixels.
     const QSize preview = density->preview;
     QImage magnified(preview, QImage::Format_RGB32);
     for (int y = 0; y < preview.height(); ++y)
         for (int x = 0; x < preview.width(); ++x)
-            magnified.setPixel(x, y, picture.pixel(85 + x * 118 / preview.width(), 31 + y * 66 / preview.height()));
+            magnified.setPixel(x, y, picture.pixel(83 + x * 138 / preview.width(), 31 + y * 66 / preview.height()));
     EXPECT_TRUE(sameImage(f->PicSmall->image(), magnified));
 
     sendToWindow(QEvent::MouseButtonRelease, second, Qt::LeftButton, Qt::NoButton);
@@ -155,12 +157,12 @@ TEST_F(DensityTest, ZoomIsMeasuredInDevicePixels)
         return QStringList{platform::numberToText(-2.0 + 2.5 / w * x1), platform::numberToText(-2.0 + 2.5 / w * x2),
                            platform::numberToText(-1.25 + 2.5 / h * y1), platform::numberToText(-1.25 + 2.5 / h * y2)};
     };
-    EXPECT_EQ(windowFields(), windowFor(85, 203, 31, 97));
+    EXPECT_EQ(windowFields(), windowFor(83, 221, 31, 97));
     if (density->ratio != 1.0) {
         // Corners taken on the logical pixels the window has, or a width and height in them,
         // would give another window.
         auto logical = [&](int device) { return std::nearbyint(device / density->ratio) * density->ratio; };
-        EXPECT_NE(windowFields(), windowFor(logical(85), logical(203), logical(31), logical(97)));
+        EXPECT_NE(windowFields(), windowFor(logical(83), logical(221), logical(31), logical(97)));
     }
     EXPECT_TRUE(errors.empty());
 }
