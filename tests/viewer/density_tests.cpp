@@ -203,10 +203,20 @@ protected:
         ASSERT_EQ(f->devicePixelRatio(), 1.0);
     }
 
+    // Moves the window onto `screen`, as a user drags it there; skips the test where the
+    // platform of this Qt does not give the window the new screen's device pixel ratio.
     void moveTo(int screen)
     {
-        f->windowHandle()->setScreen(QGuiApplication::screens().at(screen));
+        QScreen* target = QGuiApplication::screens().at(screen);
+        f->windowHandle()->setScreen(target);
         QCoreApplication::processEvents();
+        if (f->devicePixelRatio() != target->devicePixelRatio()) {
+            f->move(target->geometry().topLeft() + QPoint(40, 40));
+            QCoreApplication::processEvents();
+        }
+        if (f->devicePixelRatio() != target->devicePixelRatio())
+            GTEST_SKIP() << "this Qt's offscreen platform leaves the window's device pixel ratio at "
+                         << f->devicePixelRatio() << " on a screen of ratio " << target->devicePixelRatio();
         density = densityOf(f->devicePixelRatio());
         ASSERT_NE(density, nullptr);
     }
@@ -221,6 +231,8 @@ TEST_F(ScreenMoveTest, BoxesAreSizedAnewAndTheFullSizePictureIsKept)
     const QImage full = f->PicHidden->image().copy();
 
     moveTo(1);
+    if (IsSkipped())
+        return;
     ASSERT_EQ(density->ratio, 2.0);
     EXPECT_EQ(platform::Screen::TwipsPerPixelX(), 7.5f);
     EXPECT_EQ(f->PicDisp->image().size(), density->display);
@@ -237,6 +249,8 @@ TEST_F(ScreenMoveTest, BoxesAreSizedAnewAndTheFullSizePictureIsKept)
 
     const QImage big = f->PicHidden->image().copy();
     moveTo(0);
+    if (IsSkipped())
+        return;
     EXPECT_EQ(f->PicDisp->image().size(), density->display);
     EXPECT_TRUE(sameImage(f->PicHidden->image(), big));
     EXPECT_TRUE(errors.empty());
@@ -249,6 +263,8 @@ TEST_F(ScreenMoveTest, ADragAcrossAScreenChangeEndsInASelection)
     sendToWindow(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     sendToWindow(QEvent::MouseMove, QPoint(100, 80), Qt::NoButton, Qt::LeftButton);
     moveTo(1);
+    if (IsSkipped())
+        return;
     sendToWindow(QEvent::MouseMove, QPoint(300, 200), Qt::NoButton, Qt::LeftButton);
     sendToWindow(QEvent::MouseButtonRelease, QPoint(300, 200), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(f->ZoomPending);

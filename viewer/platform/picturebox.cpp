@@ -284,7 +284,14 @@ void PictureBox::adjustToScreen()
 bool PictureBox::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ScreenChangeInternal) {
+    // Qt 6.6 and later tell a change of the ratio on the same screen too.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    const bool ratioMayHaveChanged = event->type() == QEvent::ScreenChangeInternal ||
+                                     event->type() == QEvent::DevicePixelRatioChange;
+#else
+    const bool ratioMayHaveChanged = event->type() == QEvent::ScreenChangeInternal;
+#endif
+    if (ratioMayHaveChanged) {
         followSize();
         update();
     }
