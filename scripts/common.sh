@@ -3,20 +3,24 @@ set -euo pipefail
 
 VELDTRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and run the viewer.
-# libxcb1-dev: the program compares the window manager's close requests in the X connection.
+# Packages needed to build and run the viewer (qt6-wayland: Qt's platform plugin that runs it
+# as a client of a Wayland desktop; libxcb1-dev: the program compares the window manager's
+# close requests in the X connection).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-                fonts-dejavu-core)
+                fonts-dejavu-core qt6-wayland)
 # Packages needed by the tests: GoogleTest, a virtual X server with input and screenshots,
 # validators of the desktop entry, the AppStream metainfo and the Debian package (lintian),
 # clang with libFuzzer for the fuzz targets (libclang-rt-dev is the runtime of the release's own
 # clang), the VNC server of the remote screen, Python for the tests that speak to it and read
 # the metainfo, python3-xlib for the window manager's requests that a display test sends,
 # dbus-daemon for the private session bus each display test starts, and Qt's private headers
-# for the window-system interface through which the window tests queue input as a platform does.
+# for the window-system interface through which the window tests queue input as a platform
+# does; for the Wayland test a headless compositor (weston) and the accessibility bus
+# (at-spi2-core) with its Python client (python3-pyatspi), through which that test drives the
+# window.
 TEST_PACKAGES=(libgtest-dev xvfb xauth xdotool imagemagick x11-utils desktop-file-utils
                appstream lintian clang libclang-rt-dev x11vnc python3 python3-xlib dbus-daemon
-               qt6-base-private-dev)
+               qt6-base-private-dev weston at-spi2-core python3-pyatspi)
 # Packages for the kernel's Windows build and its tests: the MinGW-w64 cross compilers for
 # 32-bit and 64-bit x86, GoogleTest's sources (built for Windows too), and Wine with its 32-bit
 # half, wine32, which is a package of Debian's i386 architecture.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the real viewer on a virtual X screen, after one click on Render.
-# Builds nothing.
+# Takes docs/screenshot.png: the real viewer on a virtual X screen of twice the usual density
+# (a scale of 2, as software centres prefer), after a render of the display box's own size in
+# the screen's pixels, so that the picture is shown pixel for pixel. Builds nothing.
 #
 #   scripts/screenshot.sh [BUILD_DIR]      (default: build/ of this repository)
 set -euo pipefail
@@ -11,7 +12,7 @@ if [ ! -x "$program" ]; then
     echo "No viewer at $program: build it first (scripts/test.sh, or cmake --build $build)." >&2
     exit 1
 fi
-# Tells where Render and PicDisp are in the window, from the program's own window class.
+# Tells where Render, the image fields and PicDisp are in the window, from the program's own window class.
 helper=$build/bin/veldtra_expected_pictures
 if [ ! -x "$helper" ]; then
     echo "No $helper, which tells where the window's controls are: build it first" \
@@ -23,6 +24,7 @@ output=$root/docs/screenshot.png
 
 # shellcheck source=SCRIPTDIR/../tests/display/display_lib.sh
 source "$root/tests/display/display_lib.sh"
+DT_SCALE=2
 dt_init screenshot "$build/screenshot-artifacts"
 dt_load_layout "$helper"
 
@@ -41,6 +43,8 @@ picture_shown() { dt_capture_disp "$DT_WORK/disp.png" && [ "$(identify -format '
 dt_start_x
 dt_start_app "$program"
 dt_wait 20 "the window to be drawn" window_settled
+dt_type_field "$DT_WIDTH_X" "$DT_WIDTH_Y" "$DT_DISP_WIDTH"
+dt_type_field "$DT_HEIGHT_X" "$DT_HEIGHT_Y" "$DT_DISP_HEIGHT"
 dt_click "$DT_RENDER_X" "$DT_RENDER_Y"
 dt_pointer_away
 dt_wait 60 "the rendered picture" picture_shown

@@ -11,6 +11,8 @@ DT_LAYOUT_LOADED=0
 DT_WINDOW_SIZE=""                  # WIDTHxHEIGHT
 DT_RENDER_X="" DT_RENDER_Y=""      # the centre of Render
 DT_SAVE_X="" DT_SAVE_Y=""          # the centre of Save
+DT_WIDTH_X="" DT_WIDTH_Y=""        # the centre of txtWidth
+DT_HEIGHT_X="" DT_HEIGHT_Y=""      # the centre of txtHeight
 DT_DISP_LEFT="" DT_DISP_TOP="" DT_DISP_WIDTH="" DT_DISP_HEIGHT=""
 DT_STATUS_LEFT="" DT_STATUS_TOP="" DT_STATUS_WIDTH="" DT_STATUS_HEIGHT=""  # lblProcess
 DT_BAR_LEFT="" DT_BAR_TOP="" DT_BAR_WIDTH="" DT_BAR_HEIGHT=""              # PB1
@@ -18,12 +20,14 @@ DT_WINDOW_FIELDS=""                # the window fields' object names, one space 
 DT_IMAGE_FIELDS=""                 # those of MaxIt, MaxColors, Width and Height
 # Each field's rectangle, by object name.
 declare -gA DT_FIELD_LEFT=() DT_FIELD_TOP=() DT_FIELD_WIDTH=() DT_FIELD_HEIGHT=()
-readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT"
+readonly DT_LAYOUT_SCALARS="DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_WIDTH_X DT_WIDTH_Y DT_HEIGHT_X DT_HEIGHT_Y DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT"
 
 DT_NAME=${DT_NAME:-display-test}
 DT_WORK=""        # scratch directory, removed on exit
 DT_ARTIFACTS=""   # kept on failure: screenshots and logs
 DT_XVFB_PID=""
+DT_WESTON_PID=""  # the Wayland compositor of a Wayland test (dt_start_weston)
+DT_A11Y_PID=""    # the accessibility bus launcher of a Wayland test (dt_start_a11y_bus)
 DT_APP_PID=""
 DT_APP_LOG=""
 DT_WID=""         # the main window
@@ -157,6 +161,9 @@ dt_cleanup()
     dt_stop_app
     dt_stop_pid "$DT_XVFB_PID"
     DT_XVFB_PID=""
+    dt_stop_pid "$DT_WESTON_PID"
+    DT_WESTON_PID=""
+    dt_stop_a11y_bus
     [ -n "$DT_WORK" ] && rm -rf "$DT_WORK"
     exit "$status"
 }
@@ -225,7 +232,8 @@ dt_load_layout()
         case $name in
         DT_WINDOW_SIZE)
             [[ $value =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || dt_fail "bad window size in the layout: $line" ;;
-        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT | \
+        DT_RENDER_X | DT_RENDER_Y | DT_SAVE_X | DT_SAVE_Y | DT_WIDTH_X | DT_WIDTH_Y | DT_HEIGHT_X | DT_HEIGHT_Y | \
+            DT_DISP_LEFT | DT_DISP_TOP | DT_DISP_WIDTH | DT_DISP_HEIGHT | \
             DT_STATUS_LEFT | DT_STATUS_TOP | DT_STATUS_WIDTH | DT_STATUS_HEIGHT | \
             DT_BAR_LEFT | DT_BAR_TOP | DT_BAR_WIDTH | DT_BAR_HEIGHT)
             [[ $value =~ $number ]] || dt_fail "bad number in the layout: $line" ;;
@@ -258,6 +266,8 @@ dt_load_layout()
 
     dt_layout_inside "the centre of Render" "$DT_RENDER_X" "$DT_RENDER_Y" 1 1
     dt_layout_inside "the centre of Save" "$DT_SAVE_X" "$DT_SAVE_Y" 1 1
+    dt_layout_inside "the centre of txtWidth" "$DT_WIDTH_X" "$DT_WIDTH_Y" 1 1
+    dt_layout_inside "the centre of txtHeight" "$DT_HEIGHT_X" "$DT_HEIGHT_Y" 1 1
     dt_layout_inside PicDisp "$DT_DISP_LEFT" "$DT_DISP_TOP" "$DT_DISP_WIDTH" "$DT_DISP_HEIGHT"
     dt_layout_inside lblProcess "$DT_STATUS_LEFT" "$DT_STATUS_TOP" "$DT_STATUS_WIDTH" "$DT_STATUS_HEIGHT"
     dt_layout_inside PB1 "$DT_BAR_LEFT" "$DT_BAR_TOP" "$DT_BAR_WIDTH" "$DT_BAR_HEIGHT"
@@ -266,7 +276,7 @@ dt_load_layout()
             "${DT_FIELD_WIDTH[$field]}" "${DT_FIELD_HEIGHT[$field]}"
     done
 
-    readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y \
+    readonly DT_WINDOW_SIZE DT_RENDER_X DT_RENDER_Y DT_SAVE_X DT_SAVE_Y DT_WIDTH_X DT_WIDTH_Y DT_HEIGHT_X DT_HEIGHT_Y \
         DT_DISP_LEFT DT_DISP_TOP DT_DISP_WIDTH DT_DISP_HEIGHT DT_WINDOW_FIELDS DT_IMAGE_FIELDS \
         DT_STATUS_LEFT DT_STATUS_TOP DT_STATUS_WIDTH DT_STATUS_HEIGHT DT_BAR_LEFT DT_BAR_TOP DT_BAR_WIDTH DT_BAR_HEIGHT \
         DT_FIELD_LEFT DT_FIELD_TOP DT_FIELD_WIDTH DT_FIELD_HEIGHT
@@ -285,12 +295,14 @@ dt_layout_inside()
 }
 
 # Starts Xvfb on a display number of its own choosing (-displayfd: no race between tests
-# that run in parallel) and exports DISPLAY.
+# that run in parallel) and exports DISPLAY. Under DT_SCALE the screen is larger, to hold the
+# window at that scale.
 dt_start_x()
 {
-    local fd_file=$DT_WORK/display-number
+    local fd_file=$DT_WORK/display-number screen=1280x1024
+    [ -z "$DT_SCALE" ] || screen=2560x2048
     : >"$fd_file"
-    Xvfb -displayfd 9 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+    Xvfb -displayfd 9 -screen 0 "${screen}x24" -dpi 96 -nolisten tcp -noreset \
         9>"$fd_file" >"$DT_WORK/xvfb.log" 2>&1 &
     DT_XVFB_PID=$!
     local deadline=$((SECONDS + 30))
@@ -306,14 +318,17 @@ dt_start_x()
 }
 
 # The environment that the real program gets on the private display: the xcb platform, own
-# home and settings, fixed locale, no scaling. dt_qt_command sets DT_QT_COMMAND to the command
-# prefix that runs a program in it.
+# home and settings, fixed locale, no scaling, or with DT_SCALE set the device pixel ratio of a
+# screen of that density (QT_SCALE_FACTOR: 2 is a 192-dpi screen). dt_qt_command sets
+# DT_QT_COMMAND to the command prefix that runs a program in it.
+DT_SCALE=${DT_SCALE:-}
 dt_qt_command()
 {
-    local home=$DT_WORK/home
+    local home=$DT_WORK/home scaling=(QT_ENABLE_HIGHDPI_SCALING=0)
+    [ -z "$DT_SCALE" ] || scaling=(QT_ENABLE_HIGHDPI_SCALING=1 QT_SCALE_FACTOR="$DT_SCALE")
     mkdir -p "$home/.config" "$home/.cache"
     DT_QT_COMMAND=(env -u LD_LIBRARY_PATH -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_STYLE_OVERRIDE
-        QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_ACCESSIBILITY=0
+        QT_QPA_PLATFORM=xcb "${scaling[@]}" QT_ACCESSIBILITY=0
         HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
         XDG_RUNTIME_DIR="$DT_WORK/runtime")
 }
@@ -390,10 +405,16 @@ dt_button() { dt_xdo "mouse$1" 1; }
 dt_pointer_away() { dt_xdo mousemove --sync 1200 1000; }
 
 # dt_capture_area FILE LEFT TOP WIDTH HEIGHT: what the screen shows in that rectangle of the
-# main window's client area, taken from the X server.
+# main window's client area, taken from the X server, or in a Wayland test from a screenshot of
+# the compositor's output.
 dt_capture_area()
 {
-    timeout 30 import -window root -crop "${4}x${5}+$((DT_WIN_X + $2))+$((DT_WIN_Y + $3))" +repage "$1"
+    local crop="${4}x${5}+$((DT_WIN_X + $2))+$((DT_WIN_Y + $3))"
+    if [ -n "$DT_WESTON_PID" ]; then
+        dt_wayland_screenshot "$DT_WORK/output.png" && convert "$DT_WORK/output.png" -crop "$crop" +repage "$1"
+    else
+        timeout 30 import -window root -crop "$crop" +repage "$1"
+    fi
 }
 
 # dt_capture_disp FILE: what the screen shows in PicDisp's area.
@@ -506,4 +527,170 @@ dt_start_and_render()
     dt_wait_disp_equals 10 "$description" "$expected"
     others=$(dt_other_windows)
     [ -z "$others" ] || dt_fail "another window opened during the render: $others ($(timeout 20 xdotool getwindowname "${others%%$'\n'*}"))"
+}
+
+# dt_type_field X Y TEXT: clicks the field whose centre is at client coordinates X,Y, selects its
+# text and types TEXT over it.
+dt_type_field()
+{
+    dt_click "$1" "$2"
+    dt_xdo key --clearmodifiers ctrl+a
+    dt_xdo type --delay 15 "$3"
+}
+
+# dt_save_as PATH: clicks Save, answers the program's own file dialog with PATH from the
+# keyboard, and waits for the dialog to close and the file to exist.
+dt_save_as()
+{
+    local target=$1 dialog=""
+    dt_click "$DT_SAVE_X" "$DT_SAVE_Y"
+    dt_find_save_dialog()
+    {
+        dialog=$(timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' 2>/dev/null | head -n 1) || true
+        [ -n "$dialog" ]
+    }
+    dt_wait 20 "the file dialog \"Save Fractal As Bitmap\"" dt_find_save_dialog
+    dt_xdo windowfocus --sync "$dialog"
+    dt_xdo type --delay 15 "$target"
+    dt_xdo key Return
+    dt_save_dialog_closed() { ! timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' >/dev/null 2>&1; }
+    dt_wait 20 "the file dialog to close" dt_save_dialog_closed
+    dt_wait 20 "the saved file $target" test -f "$target"
+}
+
+# ---- Wayland ------------------------------------------------------------------------------------
+# A Wayland test runs the program as a client of a headless weston (pixman renderer, --debug so
+# that weston-screenshooter may take screenshots) on a black desktop, and drives the real window
+# through its accessibility interface, AT-SPI, on an accessibility bus of the test's own session
+# bus. Debian's Python (/usr/bin/python3) speaks AT-SPI with its pyatspi module.
+DT_WAYLAND_DISPLAY=veldtra-test
+DT_ATSPI_DRIVE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_drive.py
+
+dt_require_wayland_tools()
+{
+    local tool
+    for tool in weston weston-screenshooter convert; do
+        command -v "$tool" >/dev/null || dt_fail "$tool is not installed (packages weston, imagemagick)"
+    done
+    [ -x /usr/libexec/at-spi-bus-launcher ] || dt_fail "no accessibility bus launcher (package at-spi2-core)"
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || dt_fail "Python's pyatspi is not installed (package python3-pyatspi)"
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || dt_fail "a Wayland test needs a session bus (run it under dbus-run-session)"
+}
+
+# Starts the accessibility bus of the test's session, as a desktop session does.
+dt_start_a11y_bus()
+{
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$DT_WORK/a11y-bus.log" 2>&1 &
+    DT_A11Y_PID=$!
+    dt_log "accessibility bus launcher (pid $DT_A11Y_PID)"
+}
+
+# Stops the launcher and the bus daemon it started.
+dt_stop_a11y_bus()
+{
+    [ -n "$DT_A11Y_PID" ] || return 0
+    local children child
+    children=$(pgrep -P "$DT_A11Y_PID" 2>/dev/null) || true
+    dt_stop_pid "$DT_A11Y_PID"
+    for child in $children; do dt_stop_pid "$child"; done
+    DT_A11Y_PID=""
+}
+
+# dt_start_weston SCALE: a headless weston with one output of that integer scale, 1600 x 1000
+# logical pixels. Weston 12 and later (Debian 13 has 14) name the backend and the renderer
+# otherwise than weston 10 (Debian 12).
+dt_start_weston()
+{
+    local scale=$1 version options
+    version=$(weston --version 2>/dev/null | sed -n 's/^weston \([0-9][0-9]*\)\..*/\1/p')
+    [ -n "$version" ] || dt_fail "cannot tell weston's version"
+    if ((version >= 12)); then
+        options=(--backend=headless --renderer=pixman)
+    else
+        options=(--backend=headless-backend.so --use-pixman)
+    fi
+    cat >"$DT_WORK/weston.ini" <<'INI'
+[core]
+idle-time=0
+
+[shell]
+background-color=0xff000000
+panel-position=none
+locking=false
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+INI
+    weston "${options[@]}" --width=1600 --height=1000 --scale="$scale" --debug \
+        --socket="$DT_WAYLAND_DISPLAY" --config="$DT_WORK/weston.ini" >"$DT_WORK/weston.log" 2>&1 &
+    DT_WESTON_PID=$!
+    dt_weston_ready() {
+        kill -0 "$DT_WESTON_PID" 2>/dev/null || { cat "$DT_WORK/weston.log" >&2; dt_fail "weston did not start"; }
+        [ -S "$XDG_RUNTIME_DIR/$DT_WAYLAND_DISPLAY" ]
+    }
+    dt_wait 30 "weston's socket" dt_weston_ready
+    dt_log "weston $version (pid $DT_WESTON_PID), output scale $scale"
+}
+
+# dt_wayland_screenshot FILE: the compositor's whole output, in its pixels.
+dt_wayland_screenshot()
+{
+    local dir=$DT_WORK/screenshots shots
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && WAYLAND_DISPLAY=$DT_WAYLAND_DISPLAY timeout 20 weston-screenshooter) >/dev/null 2>&1 || return 1
+    shots=("$dir"/*.png)
+    [ -e "${shots[0]}" ] && mv "${shots[0]}" "$1"
+}
+
+# Finds the program's window on the black desktop: the bounding box of what is not black, which
+# has to be DT_WINDOW_SIZE; sets DT_WIN_X and DT_WIN_Y.
+dt_find_wayland_window()
+{
+    local box
+    dt_wayland_screenshot "$DT_WORK/output.png" || return 1
+    box=$(identify -format '%@' "$DT_WORK/output.png" 2>/dev/null) || return 1
+    [[ $box =~ ^${DT_WINDOW_SIZE}\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    DT_WIN_X=${BASH_REMATCH[1]} DT_WIN_Y=${BASH_REMATCH[2]}
+}
+
+# dt_atspi ARGS...: one command of atspi_drive.py for the program under test.
+dt_atspi()
+{
+    timeout 30 /usr/bin/python3 "$DT_ATSPI_DRIVE" "$DT_APP_PID" "$@" 2>>"$DT_WORK/atspi.log"
+}
+
+# dt_start_wayland_app PROGRAM: runs the real program as a Wayland client of the test's weston,
+# with its accessibility bridge on, and waits until its window is on the accessibility bus and
+# on the output, DT_WINDOW_SIZE pixels large.
+dt_start_wayland_app()
+{
+    local program=$1 home=$DT_WORK/home
+    [ "$DT_LAYOUT_LOADED" -eq 1 ] || dt_fail "the window layout is not loaded (dt_load_layout HELPER)"
+    [ -x "$program" ] || dt_fail "no program at $program"
+    mkdir -p "$home/.config" "$home/.cache"
+    DT_APP_LOG=$DT_WORK/program-$((++DT_APP_COUNT)).log
+    (
+        cd "$DT_WORK" || exit
+        exec env -u LD_LIBRARY_PATH -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_STYLE_OVERRIDE \
+            -u DISPLAY -u QT_ACCESSIBILITY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$DT_WAYLAND_DISPLAY" \
+            QT_WAYLAND_DISABLE_WINDOWDECORATION=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+            HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+            XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$program"
+    ) >"$DT_APP_LOG" 2>&1 &
+    DT_APP_PID=$!
+    # shellcheck disable=SC2034 # read by dt_fail
+    DT_HINT=dt_show_atspi_log
+    dt_wait 30 "the window \"Veldtra\" on the accessibility bus" dt_atspi window
+    dt_wait 30 "the window, ${DT_WINDOW_SIZE} pixels, on weston's output" dt_find_wayland_window
+    dt_log "main window at $DT_WIN_X,$DT_WIN_Y of the output, $DT_WINDOW_SIZE"
+}
+
+dt_show_atspi_log()
+{
+    [ -s "$DT_WORK/atspi.log" ] && { dt_log "last AT-SPI messages:"; tail -n 5 "$DT_WORK/atspi.log" >&2; }
+    [ -s "$DT_WORK/weston.log" ] && cp "$DT_WORK/weston.log" "$DT_ARTIFACTS/"
+    [ -e "$DT_WORK/output.png" ] && cp "$DT_WORK/output.png" "$DT_ARTIFACTS/output-at-failure.png"
+    return 0
 }

@@ -6,8 +6,10 @@
 //   veldtra_expected_pictures --kernel LIB --out PREFIX [--fields] [ACTION...]
 //
 // Without an action the pictures are those of the window as it opens. ACTION is "render" (a
-// click on Render) or "drag:X,Y:X,Y[:X,Y...]" (the left button pressed at the first point of
-// PicDisp, moved through the others and released at the last). The files written are
+// click on Render), "size:WIDTHxHEIGHT" (the image size typed into txtWidth and txtHeight) or
+// "drag:X,Y:X,Y[:X,Y...]" (the left button pressed at the first point of PicDisp, moved through
+// the others and released at the last; points in PicDisp's device pixels). Under
+// QT_SCALE_FACTOR the window is that of a screen of that device pixel ratio. The files written are
 // PREFIX-display.png (PicDisp, as on screen) and PREFIX-hidden.png (PicHidden, the picture that
 // Save writes). Any run-time error of the program ends the helper with status 3.
 //
@@ -24,12 +26,15 @@
 //   veldtra_expected_pictures --layout
 //
 // prints where the real-display scripts find the window's controls, one shell assignment a
-// line, in pixels of the window's client area, taken from the geometry of the program's own
+// line, in device pixels of the window's client area (the screen's pixels; under
+// QT_SCALE_FACTOR those of a screen of that ratio), taken from the geometry of the program's own
 // widgets (see display_lib.sh, which reads them):
 //
 //   DT_WINDOW_SIZE=WIDTHxHEIGHT           the client area
 //   DT_RENDER_X=X  DT_RENDER_Y=Y          the centre of Render
 //   DT_SAVE_X=X  DT_SAVE_Y=Y              the centre of Save
+//   DT_WIDTH_X=X  DT_WIDTH_Y=Y            the centre of txtWidth
+//   DT_HEIGHT_X=X  DT_HEIGHT_Y=Y          the centre of txtHeight
 //   DT_DISP_LEFT/TOP/WIDTH/HEIGHT=N       PicDisp's rectangle
 //   DT_STATUS_LEFT/TOP/WIDTH/HEIGHT=N     the status label's rectangle
 //   DT_BAR_LEFT/TOP/WIDTH/HEIGHT=N        the progress bar's rectangle
@@ -54,6 +59,7 @@
 #include <QStringList>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +77,7 @@ namespace {
 void usage()
 {
     fail(QStringLiteral("usage: veldtra_expected_pictures --kernel LIB --out PREFIX "
-                        "[--fields] [render | drag:X,Y:X,Y[:X,Y...]]...\n"
+                        "[--fields] [render | size:WIDTHxHEIGHT | drag:X,Y:X,Y[:X,Y...]]...\n"
                         "       veldtra_expected_pictures --layout"));
 }
 
@@ -184,14 +190,28 @@ void saveFieldPictures(form1& window, const QString& prefix)
     }
 }
 
-// The rectangle that `name` takes up in the window's client area. Looked up by object name, as
-// the scripts know the controls, so that a renamed control fails here rather than in a script.
+// A logical edge of the window in device pixels, as the screen shows it: times the ratio,
+// rounded half up (the picture boxes' rule, PictureBox::deviceGeometry).
+int deviceEdge(int logical, double ratio)
+{
+    return static_cast<int>(std::floor(logical * ratio + 0.5));
+}
+
+// The rectangle that `name` takes up in the window's client area, in device pixels. Looked up by
+// object name, as the scripts know the controls, so that a renamed control fails here rather
+// than in a script.
 QRect placeOf(const form1& window, const QString& name)
 {
     const auto* control = window.findChild<const QWidget*>(name);
     if (!control)
         fail(QStringLiteral("the window has no control named %1").arg(name));
-    return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
+    if (const auto* box = qobject_cast<const platform::PictureBox*>(control))
+        return box->deviceGeometry();
+    const double ratio = window.devicePixelRatio();
+    const QPoint topLeft = control->mapTo(&window, QPoint(0, 0));
+    const QPoint origin(deviceEdge(topLeft.x(), ratio), deviceEdge(topLeft.y(), ratio));
+    return QRect(origin, QPoint(deviceEdge(topLeft.x() + control->width(), ratio) - 1,
+                                deviceEdge(topLeft.y() + control->height(), ratio) - 1));
 }
 
 void printLayout(const form1& window)
@@ -201,9 +221,12 @@ void printLayout(const form1& window)
         std::printf("%s_X=%d\n%s_Y=%d\n", variable, place.left() + place.width() / 2, variable,
                     place.top() + place.height() / 2);
     };
-    std::printf("DT_WINDOW_SIZE=%dx%d\n", window.width(), window.height());
+    const double ratio = window.devicePixelRatio();
+    std::printf("DT_WINDOW_SIZE=%dx%d\n", deviceEdge(window.width(), ratio), deviceEdge(window.height(), ratio));
     centre("DT_RENDER", QStringLiteral("cmdRender"));
     centre("DT_SAVE", QStringLiteral("cmdSave"));
+    centre("DT_WIDTH", QStringLiteral("txtWidth"));
+    centre("DT_HEIGHT", QStringLiteral("txtHeight"));
     const QRect disp = placeOf(window, QStringLiteral("PicDisp"));
     std::printf("DT_DISP_LEFT=%d\nDT_DISP_TOP=%d\nDT_DISP_WIDTH=%d\nDT_DISP_HEIGHT=%d\n", disp.left(),
                 disp.top(), disp.width(), disp.height());
@@ -255,7 +278,8 @@ int main(int argc, char** argv)
             continue;
         else if (args[i] == QLatin1String("--layout"))
             layout = true;
-        else if (args[i] == QLatin1String("render") || args[i].startsWith(QLatin1String("drag:")))
+        else if (args[i] == QLatin1String("render") || args[i].startsWith(QLatin1String("drag:")) ||
+                 args[i].startsWith(QLatin1String("size:")))
             actions << args[i];
         else
             usage();
@@ -284,6 +308,12 @@ int main(int argc, char** argv)
             if (window.lblProcess->Caption() != QLatin1String("None"))
                 fail(QStringLiteral("the render did not finish: the status reads \"%1\"")
                          .arg(window.lblProcess->Caption()));
+        } else if (action.startsWith(QLatin1String("size:"))) {
+            const QStringList size = action.mid(5).split(u'x');
+            if (size.size() != 2)
+                fail(QStringLiteral("bad size \"%1\"").arg(action));
+            window.txtWidth->setText(size[0]);
+            window.txtHeight->setText(size[1]);
         } else {
             drag(window, parseDrag(action));
         }

@@ -132,24 +132,10 @@ dt_wait_disp_equals 60 "PicDisp after the zoom and Render" "$DT_WORK/zoom-displa
 save_dir=$DT_WORK/saved
 mkdir -p "$save_dir"
 target=$save_dir/zoomed
-dt_click "$DT_SAVE_X" "$DT_SAVE_Y"
-find_dialog()
-{
-    dialog=$(timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' 2>/dev/null | head -n 1) || true
-    [ -n "$dialog" ]
-}
-dt_wait 20 "the file dialog \"Save Fractal As Bitmap\"" find_dialog
-dt_log "file dialog $dialog: \"$(timeout 20 xdotool getwindowname "$dialog")\""
-dt_xdo windowfocus --sync "$dialog"
-dt_xdo type --delay 15 "$target"
-dt_xdo key Return
-
-dialog_closed() { ! timeout 20 xdotool search --all --onlyvisible --pid "$DT_APP_PID" --name '^Save Fractal As Bitmap' >/dev/null 2>&1; }
-dt_wait 20 "the file dialog to close" dialog_closed
 show_save_dir() { dt_log "the save directory holds: $(ls -A "$save_dir" | tr '\n' ' ')"; }
 # shellcheck disable=SC2034 # read by dt_fail
 DT_HINT=show_save_dir
-dt_wait 20 "the saved file $target" test -f "$target"
+dt_save_as "$target"
 # The name stays as typed: no extension, no other file beside it.
 saved=$(ls -A "$save_dir")
 [ "$saved" = zoomed ] || dt_fail "the save directory holds \"$(tr '\n' ' ' <<<"$saved")\", not just \"zoomed\""

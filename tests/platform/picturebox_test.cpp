@@ -604,5 +604,99 @@ TEST_F(PictureBoxMouse, ADisabledBoxEmitsNothing)
     EXPECT_EQ(records.size(), 2u);
 }
 
+// ---- Device pixels -----------------------------------------------------------------------------
+
+// A box at an odd place of a window, at the device pixel ratios these tests run at (1, and
+// 1.25, 1.5, 1.75 and 2 under QT_SCALE_FACTOR): its drawing area is the device pixels the screen gives its
+// geometry, edges times the ratio rounded half up, and the window shows its image there one
+// pixel to one pixel; a size given in device pixels is kept as it is.
+struct DeviceCase {
+    double ratio;
+    QRect atOddPlace; // the box at (15, 15), 101 x 31, in device pixels
+};
+
+constexpr DeviceCase kDeviceCases[] = {
+    {1.0, {15, 15, 101, 31}},
+    {1.25, {19, 19, 126, 39}},
+    {1.5, {23, 23, 151, 46}},
+    {1.75, {26, 26, 177, 55}},
+    {2.0, {30, 30, 202, 62}},
+};
+
+class PictureBoxDensity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(400, 300);
+        box.setGeometry(15, 15, 101, 31);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const DeviceCase& c : kDeviceCases)
+            if (c.ratio == window.devicePixelRatio())
+                expected = &c;
+        ASSERT_NE(expected, nullptr) << "no expectations for a device pixel ratio of " << window.devicePixelRatio();
+    }
+
+    QImage shown()
+    {
+        return window.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(box.deviceGeometry());
+    }
+
+    QWidget window;
+    PictureBox box{&window};
+    const DeviceCase* expected = nullptr;
+};
+
+TEST_F(PictureBoxDensity, TheDrawingAreaIsWhatTheScreenShowsOfTheBox)
+{
+    EXPECT_EQ(box.deviceGeometry(), expected->atOddPlace);
+    EXPECT_EQ(box.image().size(), expected->atOddPlace.size());
+    paintPattern(box);
+    box.Line(0, 0, 100, 0, 0x000000FF);
+    const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(grabbed.copy(expected->atOddPlace), box.image());
+    // Just outside, the window's own background.
+    const QRgb outside = grabbed.pixel(expected->atOddPlace.topLeft() - QPoint(1, 1));
+    EXPECT_EQ(grabbed.pixel(expected->atOddPlace.bottomRight() + QPoint(1, 1)), outside);
+    EXPECT_NE(outside, box.image().pixel(0, 0));
+}
+
+TEST_F(PictureBoxDensity, AnInnerSizeInDevicePixelsIsKept)
+{
+    for (const QSize size : {QSize(320, 240), QSize(333, 201), QSize(1, 1)}) { // within the window
+        box.setInnerSize(size.width(), size.height());
+        EXPECT_EQ(box.image().size(), size);
+        EXPECT_EQ(box.ScaleWidth(), static_cast<float>(size.width()));
+        paintPattern(box);
+        EXPECT_EQ(shown(), box.image()) << size.width();
+    }
+    // Given a geometry again, the box follows it.
+    box.setGeometry(15, 15, 101, 31);
+    EXPECT_EQ(box.image().size(), expected->atOddPlace.size());
+}
+
+TEST_F(PictureBoxDensity, MousePositionsAreDevicePixels)
+{
+    std::vector<QPointF> presses;
+    QObject::connect(&box, &PictureBox::MouseDown, [&](std::int16_t, std::int16_t, float x, float y) {
+        presses.emplace_back(x, y);
+    });
+    const double ratio = window.devicePixelRatio();
+    for (const QPoint device : {QPoint(0, 0), QPoint(1, 3), QPoint(77, 29)}) {
+        // As the window system delivers the press: in the window's logical pixels.
+        const QPointF at = QPointF(expected->atOddPlace.topLeft() + device) / ratio;
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, window.mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &release);
+        ASSERT_FALSE(presses.empty());
+        EXPECT_NEAR(presses.back().x(), device.x(), 1e-3);
+        EXPECT_NEAR(presses.back().y(), device.y(), 1e-3);
+    }
+    EXPECT_EQ(presses.size(), 3u);
+}
+
 } // namespace
 } // namespace platform

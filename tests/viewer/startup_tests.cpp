@@ -5,6 +5,7 @@
 
 #include "platform/commondialog.h"
 
+#include <QAccessible>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +97,22 @@ TEST_F(StartUpTest, DisplayHasFocusAndTabLeadsToRenderThenRmin)
 
 // Keyboard users press the focused button with Enter or Return: each of the six buttons runs
 // its procedure. No button is the window's default: Enter in a field presses none of them.
+// Screen readers and voice control (AT-SPI) find the fields by their captions and the buttons
+// by their texts.
+TEST_F(StartUpTest, ControlsCarryAccessibleNames)
+{
+    const std::pair<QWidget*, const char*> named[] = {
+        {f->txtRmin, "Rmin"},         {f->txtRmax, "Rmax"},     {f->txtImin, "Imin"},
+        {f->txtImax, "Imax"},         {f->txtMaxIt, "MaxIt"},   {f->txtMColors, "MaxColors"},
+        {f->txtWidth, "Width"},       {f->txtHeight, "Height"}, {f->cmdRender, "Render"},
+        {f->cmdReload, "Redraw"},     {f->cmdReset, "Reset"},   {f->cmdSave, "Save"}};
+    for (const auto& [control, name] : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(name));
+    }
+}
+
 TEST_F(StartUpTest, EnterPressesTheFocusedButton)
 {
     render();

@@ -27,6 +27,8 @@ T remembered(std::optional<std::variant<T, RuntimeError>>& memory, Convert conve
 
 TextBox::TextBox(const QString& caption, QWidget* parent) : QLineEdit(parent), caption_(caption)
 {
+    // Screen readers and voice control name the field by its caption, as its label shows it.
+    setAccessibleName(caption);
     connect(this, &QLineEdit::textChanged, this, [this] { forget(); });
 }
 

@@ -20,7 +20,7 @@ class TextBox : public QLineEdit {
     Q_OBJECT
 
 public:
-    // `caption` names the field in error messages ("Rmin").
+    // `caption` names the field in error messages ("Rmin") and to accessibility tools.
     TextBox(const QString& caption, QWidget* parent = nullptr);
 
     QString Text() const { return text(); }
