@@ -3,13 +3,14 @@
 # Builds the Debian package from the build tree with CPack and checks it as a user's system
 # would meet it: its name, its control fields and members (the dependencies being those that
 # dpkg-shlibdeps works out from its binaries), its exact file list with modes and owners, its
-# changelog, desktop entry and AppStream metainfo (validated), lintian's verdict; then,
+# changelog, desktop entry and AppStream metainfo (validated), lintian's verdict (no error, no
+# warning); then,
 # unpacked into a temporary root, the program renders the default view with the package's own
 # kernel on a real X display, and with that kernel removed reports the missing library and goes
 # on.
 #
 #   package_test.sh --cpack CPACK --build BUILD_DIR --source SOURCE_DIR --package NAME
-#                   --version VERSION --libdir DIR --appid APP_ID --helper EXPECTED_PICTURES
+#                   --version VERSION --kerneldir DIR --appid APP_ID --helper EXPECTED_PICTURES
 #                   --kernel LIB --artifacts DIR
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../display/display_lib.sh
@@ -17,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../display/display_lib.sh"
 # shellcheck source=SCRIPTDIR/installed_program_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/installed_program_lib.sh"
 
-dt_parse_args "cpack build source package version libdir appid helper kernel artifacts" "$@"
+dt_parse_args "cpack build source package version kerneldir appid helper kernel artifacts" "$@"
 
 dt_init package "$artifacts"
 for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog appstreamcli lintian python3; do
@@ -44,7 +45,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 
 # ---- The files it installs, and how --------------------------------------------------------
 program=usr/bin/veldtra
-library=usr/$libdir/libzorvakel.so
+library=usr/$kerneldir/libzorvakel.so
 desktop=usr/share/applications/$appid.desktop
 metainfo=usr/share/metainfo/$appid.metainfo.xml
 changelog=usr/share/doc/$package/changelog.gz
@@ -55,7 +56,6 @@ $desktop
 $metainfo
 $changelog
 usr/share/doc/$package/copyright
-usr/share/lintian/overrides/$package
 usr/share/man/man1/veldtra.1.gz
 LIST
 dpkg-deb --contents "$deb" >"$DT_WORK/contents"
@@ -69,12 +69,11 @@ awk -v program="./$program" '
     END { exit bad }' "$DT_WORK/contents" >&2 ||
     dt_fail "the package holds files or folders with other modes or owners"
 
-# Its control members: CPack's, and the trigger that updates the dynamic loader's cache.
+# Its control members: CPack's two, and no maintainer script or trigger: the kernel lies in a
+# private folder, not in one of the dynamic loader's, so there is no cache to bring up to date.
 dpkg-deb --control "$deb" "$DT_WORK/control"
-[ "$(cd "$DT_WORK/control" && ls | tr '\n' ' ')" = "control md5sums postinst postrm triggers " ] ||
+[ "$(cd "$DT_WORK/control" && ls | tr '\n' ' ')" = "control md5sums " ] ||
     dt_fail "the package's control members are $(cd "$DT_WORK/control" && ls | tr '\n' ' ')"
-[ "$(cat "$DT_WORK/control/triggers")" = "activate-noawait ldconfig" ] ||
-    dt_fail "the package's triggers are \"$(cat "$DT_WORK/control/triggers")\""
 
 # Unpacked where dpkg-shlibdeps expects a package's files (debian/NAME).
 root=$DT_WORK/source/debian/$package
@@ -132,12 +131,11 @@ sed "s/^/[$DT_NAME] /" "$DT_WORK/metainfo.log" >&2
 [ "$(identify -format '%m' "$source/docs/screenshot.png" 2>/dev/null)" = PNG ] ||
     dt_fail "the metainfo's screenshot, docs/screenshot.png, is not a PNG picture in the source tree"
 
-# ---- lintian: no errors, no warnings but those the package overrides -----------------------
+# ---- lintian: no errors, no warnings, nothing overridden ------------------------------------
 status=0
 lintian "$deb" >"$DT_WORK/lintian.log" 2>&1 || status=$?
 grep -E '^[A-Z]: ' "$DT_WORK/lintian.log" | sed "s/^/[$DT_NAME] lintian: /" >&2 || true
-! grep -qE '^[EW]: ' "$DT_WORK/lintian.log" ||
-    dt_fail "lintian reports errors or warnings that the package does not explain in its overrides"
+! grep -qE '^[EW]: ' "$DT_WORK/lintian.log" || dt_fail "lintian reports errors or warnings"
 [ "$status" -eq 0 ] || { cat "$DT_WORK/lintian.log" >&2; dt_fail "lintian failed with status $status"; }
 
 # ---- Unpacked, the program runs with its own kernel, and reports it missing ----------------
