@@ -3,9 +3,11 @@ set -euo pipefail
 
 VELDTRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and run the viewer.
+# Packages needed to build and run the viewer; qt6-wayland is Qt's Wayland platform plugin,
+# with which the viewer runs as a native client of a Wayland desktop (the Debian package
+# depends on it too).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
-                fonts-dejavu-core)
+                fonts-dejavu-core qt6-wayland)
 # Packages needed by the tests: GoogleTest, a virtual X server with input and screenshots,
 # validators of the desktop entry, the AppStream metainfo and the Debian package (lintian),
 # clang with libFuzzer for the fuzz targets (libclang-rt-dev is the runtime of the release's own

@@ -2,12 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from the build tree with CPack and checks it as a user's system
 # would meet it: its name, its control fields and members (the dependencies being those that
-# dpkg-shlibdeps works out from its binaries), its exact file list with modes and owners, its
-# changelog, desktop entry and AppStream metainfo (validated), lintian's verdict (no error, no
-# warning); then,
-# unpacked into a temporary root, the program renders the default view with the package's own
-# kernel on a real X display, and with that kernel removed reports the missing library and goes
-# on.
+# dpkg-shlibdeps works out from its binaries, and Qt's Wayland platform plugin), its exact file
+# list with modes and owners, its changelog, desktop entry and AppStream metainfo (validated),
+# lintian's verdict (no error, no warning); then, unpacked into a temporary root, the program
+# renders the default view with the package's own kernel on a real X display, and with that
+# kernel removed reports the missing library and goes on.
 #
 #   package_test.sh --cpack CPACK --build BUILD_DIR --source SOURCE_DIR --package NAME
 #                   --version VERSION --kerneldir DIR --appid APP_ID --helper EXPECTED_PICTURES
@@ -87,16 +86,18 @@ dpkg-parsechangelog --file "$DT_WORK/changelog" --show-field Version >"$DT_WORK/
 [ "$(cat "$DT_WORK/changelog.version")" = "$version" ] ||
     dt_fail "the newest entry of the package's changelog is $(cat "$DT_WORK/changelog.version"), not $version"
 
-# ---- Dependencies: worked out from its binaries, none typed in ------------------------------
-! grep -q 'CPACK_DEBIAN_PACKAGE_DEPENDS' "$build/CPackConfig.cmake" ||
-    dt_fail "the package's dependencies are typed in (CPACK_DEBIAN_PACKAGE_DEPENDS)"
+# ---- Dependencies: worked out from its binaries, and the Wayland platform plugin -------------
+# Exactly what dpkg-shlibdeps works out from the packaged binaries for this release's libraries,
+# plus one dependency typed in: qt6-wayland, Qt's Wayland platform plugin. No binary links it
+# (Qt loads it by itself on a Wayland desktop), so dpkg-shlibdeps cannot find it, and without it
+# the program cannot run as a native Wayland client.
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$DT_WORK/source/debian/control"
 (cd "$DT_WORK/source" && dpkg-shlibdeps -O "-e$root/$program" "-e$root/$library") \
     >"$DT_WORK/shlibdeps" 2>"$DT_WORK/shlibdeps.log" ||
     { cat "$DT_WORK/shlibdeps.log" >&2; dt_fail "dpkg-shlibdeps failed on the packaged binaries"; }
 worked_out=$(sed -n 's/^shlibs:Depends=//p' "$DT_WORK/shlibdeps")
-[ -n "$worked_out" ] && [ "$(field Depends)" = "$worked_out" ] ||
-    dt_fail "Depends: \"$(field Depends)\", where the packaged binaries need \"$worked_out\""
+[ -n "$worked_out" ] && [ "$(field Depends)" = "qt6-wayland, $worked_out" ] ||
+    dt_fail "Depends: \"$(field Depends)\", where the packaged binaries need \"$worked_out\" and the program qt6-wayland"
 dt_log "Depends: $(field Depends)"
 
 # ---- Desktop entry and AppStream metainfo --------------------------------------------------
