@@ -3,9 +3,9 @@ set -euo pipefail
 
 VELDTRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Packages needed to build and run the viewer (qt6-wayland: Qt's platform plugin that runs it
-# as a client of a Wayland desktop; libxcb1-dev: the program compares the window manager's
-# close requests in the X connection).
+# Packages needed to build and run the viewer (qt6-wayland: Qt's platform plugin with which it
+# runs as a native client of a Wayland desktop, which the Debian package depends on too;
+# libxcb1-dev: the program compares the window manager's close requests in the X connection).
 BUILD_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
                 fonts-dejavu-core qt6-wayland)
 # Packages needed by the tests: GoogleTest, a virtual X server with input and screenshots,

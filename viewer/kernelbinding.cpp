@@ -30,7 +30,7 @@ MandelbrotFn overridden = nullptr; // a KernelOverride's function, while one is 
 QStringList libraryPaths()
 {
     if (configuredPaths().isEmpty())
-        return platform::LazySymbol::besideProgram(kLibraryFile, QStringLiteral(VELDTRA_INSTALL_LIBDIR));
+        return platform::LazySymbol::besideProgram(kLibraryFile, QStringLiteral(VELDTRA_KERNEL_INSTALL_DIR));
     return configuredPaths();
 }
 

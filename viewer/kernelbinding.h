@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's binding to the kernel library: the library is loaded at the first point a
-// render computes, from beside the program (or ../lib of an installed layout), and kept loaded.
+// render computes, from beside the program (a build tree) or from the program's own folder of
+// an installed layout (../lib/<triplet>/veldtra), and kept loaded.
 #pragma once
 
 #include "zorvakel.h"

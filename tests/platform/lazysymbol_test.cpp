@@ -149,7 +149,7 @@ TEST(LazySymbol, TriesAgainAfterAFailure)
 TEST(LazySymbol, BesideProgramLooksInTheProgramsFolderThenTheInstalledLibraryFolder)
 {
     const QString programDir = QCoreApplication::applicationDirPath();
-    for (const QString& libDir : {QStringLiteral("lib"), QStringLiteral("lib/x86_64-linux-gnu")}) {
+    for (const QString& libDir : {QStringLiteral("lib/veldtra"), QStringLiteral("lib/x86_64-linux-gnu/veldtra")}) {
         const QStringList paths = LazySymbol::besideProgram(QStringLiteral("libzorvakel.so"), libDir);
         const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../") + libDir + QStringLiteral("/libzorvakel.so"));
         EXPECT_EQ(paths, (QStringList{programDir + QStringLiteral("/libzorvakel.so"), installed}));

@@ -14,11 +14,11 @@ LazySymbol::LazySymbol(QString library, QStringList candidatePaths, const char* 
 {
 }
 
-QStringList LazySymbol::besideProgram(const QString& fileName, const QString& installedLibDir)
+QStringList LazySymbol::besideProgram(const QString& fileName, const QString& installedDir)
 {
     const QDir programDir(QCoreApplication::applicationDirPath());
     return {QDir::cleanPath(programDir.filePath(fileName)),
-            QDir::cleanPath(programDir.filePath(QStringLiteral("../%1/%2").arg(installedLibDir, fileName)))};
+            QDir::cleanPath(programDir.filePath(QStringLiteral("../%1/%2").arg(installedDir, fileName)))};
 }
 
 void LazySymbol::bind()

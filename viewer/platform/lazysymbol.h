@@ -23,8 +23,9 @@ public:
         return address_;
     }
 
-    // Paths beside the running program, then in ../<libdir> of an installed layout.
-    static QStringList besideProgram(const QString& fileName, const QString& installedLibDir);
+    // Paths beside the running program, then in ../<installedDir> of an installed layout
+    // (installedDir relative to the prefix, as the program's own library folder lib/<triplet>/veldtra).
+    static QStringList besideProgram(const QString& fileName, const QString& installedDir);
 
 private:
     void bind();
