@@ -105,8 +105,10 @@ constexpr Window kDefaultWindow{-2.0, 0.5, -1.25, 1.25, 1600, 1200, 1000.0};
 constexpr Window kBoundaryWindow{-0.7454, -0.7452, 0.1130, 0.1132, 640, 480, 5000.0};
 
 // The passes the kernel makes for one point: the plain loop, stopped as the kernel stops it
-// when the orbit comes back to a state it has saved (kernel/zorvakel.cpp, whose rule this
-// follows: keep the two in step). A pass is then the same unit for the kernel and the floor.
+// when the orbit comes back to a state it has saved (the repeat rule of kernel/zorvakel.cpp,
+// which this follows: keep the two in step). A pass is then the same unit for the kernel and
+// the floor; the passes the kernel computes beyond the end of an orbit, in the rest of a block
+// of eight, are time spent on something other than passes.
 std::int64_t passesMade(const kernel_model::Args& a)
 {
     if (!(a.maxIt > 1.0))
@@ -117,23 +119,27 @@ std::int64_t passesMade(const kernel_model::Args& a)
     const double ci = static_cast<double>(a.row) * a.stepI + a.imin;
     double zr = 0.0, zi = 0.0;
     std::uint64_t savedR = 0, savedI = 0;
-    std::int64_t n = 0;
+    std::int64_t n = 0, due = 8;
     for (;;) {
-        const std::int64_t stop = n + std::min(passes - n, std::max<std::int64_t>(8, n / 16));
-        do {
-            ++n;
-            const double zr2 = zr * zr, zi2 = zi * zi;
-            if (!(zr2 + zi2 < a.bailout))
-                return n;
-            zi = 2.0 * (zi * zr) + ci;
-            zr = (zr2 - zi2) + cr;
-            if (std::bit_cast<std::uint64_t>(zr) == savedR && std::bit_cast<std::uint64_t>(zi) == savedI)
-                return n;
-        } while (n < stop);
+        const double zr2 = zr * zr, zi2 = zi * zi;
+        if (!(zr2 + zi2 < a.bailout))
+            return n + 1;
+        const double startR = zr, startI = zi;
+        zi = 2.0 * (zi * zr) + ci;
+        zr = (zr2 - zi2) + cr;
+        ++n;
+        if (std::bit_cast<std::uint64_t>(zr) == savedR && std::bit_cast<std::uint64_t>(zi) == savedI)
+            return n;
+        // After each block of eight passes (2 to 9, 10 to 17, ...), when a save is due, the state
+        // that started the block's last pass; saves are due every max(8, n / 16) passes, rounded
+        // up to blocks.
+        if (n % 8 == 1 && n - 1 >= due) {
+            savedR = std::bit_cast<std::uint64_t>(startR);
+            savedI = std::bit_cast<std::uint64_t>(startI);
+            due = n - 1 + std::max<std::int64_t>(8, ((n - 1) / 16 + 7) / 8 * 8);
+        }
         if (n >= passes)
             return n;
-        savedR = std::bit_cast<std::uint64_t>(zr);
-        savedI = std::bit_cast<std::uint64_t>(zi);
     }
 }
 
