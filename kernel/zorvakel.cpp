@@ -25,7 +25,9 @@
 //   passes, on the squares of the block's last pass (see blockShowsAnEscape); the squares of
 //   every pass are kept, so the pass that escaped is then found exactly among them.
 // - The repeat check compares the state's bits through memory, a store and an integer load,
-//   rather than by moving them to an integer register on the port the multiplies use.
+//   rather than by moving them to an integer register on the port the multiplies use. The
+//   same bits tell, in integer operations, when |zr| >= 2 makes the next pass escape, so that
+//   most orbits leave the block then rather than make the rest of its passes for nothing.
 // Points for which the block's argument does not hold take the loop one pass at a time.
 
 namespace {
@@ -214,7 +216,10 @@ std::uint8_t escapeTimeLoop(double cr, double ci, double MaxIt, double MColors, 
         return static_cast<std::uint8_t>(byte);
 
     const double showsAnEscape = Bailout * kShowsAnEscape;
-    // The byte of the first pass of the block set in `escaped` (bit k: pass n + 1 + k), or 0.
+    // |zr| >= 2, by the bits without the sign, when zr^2 >= 4 is an escape: for the Bailout of 4
+    // that the program passes. NaN and infinity are beyond it too. Otherwise never.
+    const Bits zrEscapesAfter = Bailout == 4.0 ? std::bit_cast<Bits>(2.0) << 1 : ~Bits{0};
+    // The byte of the first pass set in `escaped` (bit k: pass n + 1 + k), or 0.
     const auto firstEscape = [&](unsigned escaped) -> std::uint8_t {
         if (escaped == 0)
             return 0;
@@ -239,9 +244,15 @@ std::uint8_t escapeTimeLoop(double cr, double ci, double MaxIt, double MColors, 
             zi2[k] = zi * zi;
             zi = (zi + zi) * zr + ci;
             zr = (zr2[k] - zi2[k]) + cr;
+            const Bits zrBits = bitsThroughMemory(slot, zr);
+            const unsigned upToThisPass = (2u << k) - 1;
             // The orbit repeats, unless a pass of the block up to this one escaped first.
-            if (bitsThroughMemory(slot, zr) == saved.zr && std::bit_cast<Bits>(zi) == saved.zi)
-                return firstEscape(escapes(zr2, zi2, Bailout) & ((2u << k) - 1));
+            if (zrBits == saved.zr && std::bit_cast<Bits>(zi) == saved.zi)
+                return firstEscape(escapes(zr2, zi2, Bailout) & upToThisPass);
+            // With |zr| >= 2 the next pass escapes, if no pass escaped before: the orbit leaves
+            // here rather than at the end of the block, with no floating-point operation more.
+            if ((zrBits << 1) >= zrEscapesAfter)
+                return firstEscape((escapes(zr2, zi2, Bailout) & upToThisPass) | (2u << k));
         }
         if (!(zr2[kBlock - 1] + zi2[kBlock - 1] < showsAnEscape)) {
             const unsigned escaped = escapes(zr2, zi2, Bailout);
