@@ -116,6 +116,9 @@ def read_tests(path):
     figures["sessions"] = sessions[0]
     figures["session_builds"] = len(sessions)
     figures["stress"] = stress.groups()
+    blocks = re.findall(r"kernel random blocks figures: (\d+) of (\d+) blocks checked", text)
+    if blocks:
+        figures["random_blocks"] = [int(checked) for checked, _ in blocks]
     for name in ("text_to_number", "number_to_text", "kernel"):
         match = re.search(rf"^\s*{name}: (\d+) inputs tried", text, re.MULTILINE)
         if not match:
@@ -139,6 +142,16 @@ def reliability_block(t, date, minutes):
          millions(t["kernel"]),
          "identical byte every time; no crash. MaxIt is kept to 65,536 passes unless the point "
          "escapes sooner, since a point that never escapes runs MaxIt passes by definition"),
+    ]
+    if "random_blocks" in t:
+        # The test command prints the figures of the regular build, then of the sanitizer build.
+        builds = ("in the regular build", "in the sanitizer build")
+        how_many = ", ".join(f"{checked / 1e6:.1f} million {build}"
+                             for checked, build in zip(t["random_blocks"], builds))
+        rows.append(("Random kernel argument blocks against the plain escape-time loop (window, boundary and "
+                     "inside points, subnormal and huge coordinates, NaN and infinite arguments, Bailout "
+                     "values other than 4, MaxIt beyond 2^53)", how_many, "identical byte every time"))
+    rows += [
         ("Random sessions on the real window (clicks, drags, slider, saves, field texts from "
          "numbers, garbage, huge and negative values, the other locale's separators, blanks), C and "
          "German locales", f"{sessions:,} sessions, {steps:,} steps, {builds}",
