@@ -268,7 +268,7 @@ private:
 
 KernelAgainstFloor measureKernelAgainstFloor(MandelbrotFn shipped)
 {
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 9;
     const PinnedToThisProcessor pinned;
     RowTimes defaultRows(kDefaultWindow), boundaryRows(kBoundaryWindow);
     FloorTimes floor;
