@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +125,23 @@ int main(int argc, char** argv)
     });
     form1 window;
     window.Form_Load();
+
+    // The kernel against the floor of its loop comes first, in a process that has not rendered
+    // yet (see below).
+    const KernelAgainstFloor pass = measureKernelAgainstFloor(kernelbinding::bind());
+    print("floor_ns_per_pass", pass.floorNsPerPass);
+    const struct {
+        const char* name;
+        PassTime time;
+    } windows[] = {{"default_1600x1200_1000", pass.defaultWindow},
+                   {"boundary_640x480_5000", pass.boundaryWindow}};
+    for (const auto& w : windows) {
+        print(("kernel_ns_per_pass_" + std::string(w.name)).c_str(), w.time.nsPerPass);
+        print(("kernel_vs_floor_" + std::string(w.name)).c_str(), w.time.nsPerPass / pass.floorNsPerPass);
+        print(("kernel_passes_millions_" + std::string(w.name)).c_str(), w.time.passes / 1e6);
+    }
+    if (argc > 1 && std::strcmp(argv[argc - 1], "--kernel") == 0)
+        return 0;
 
     // The bare loop runs fastest in a fresh process (in a process that has rendered it can be
     // some 15% slower, for reasons of the processor's, not of the program's), so it is timed

@@ -46,6 +46,11 @@ def speed_block(b, date):
             fail(f"the benchmark output has no {name}")
         return b[name]
 
+    def kernel_vs_floor(window):
+        return (f"{need('kernel_vs_floor_' + window):.3f} ({need('kernel_ns_per_pass_' + window):.2f} ns "
+                f"against {need('floor_ns_per_pass'):.2f} ns a pass, "
+                f"{need('kernel_passes_millions_' + window):.1f} million passes)")
+
     threads = int(need("render_threads"))
     rows = [
         ("`render_vs_kernel`", "Render of the default window at 1280 × 960 (MaxIt 259) on every "
@@ -60,6 +65,13 @@ def speed_block(b, date):
         ("`render_default_ms`, `kernel_default_ms`", "the render and the bare loop at the default "
          "320 × 240", "small fixed costs",
          f"{need('render_default_ms'):.1f} ms, {need('kernel_default_ms'):.1f} ms"),
+        ("`kernel_vs_floor` (default window)", "the kernel's time per pass on the default window at "
+         "1600 × 1200, MaxIt 1000, divided by the floor of its loop: three dependent double operations "
+         "(a multiply, a subtract, an add), timed in the same run on the same processor; passes are "
+         "counted by the plain loop with the kernel's repeat rule", "≤ 1.08",
+         kernel_vs_floor("default_1600x1200_1000")),
+        ("`kernel_vs_floor` (boundary window)", "the same on -0.7454 to -0.7452, 0.1130 to 0.1132 "
+         "at 640 × 480, MaxIt 5000", "≤ 1.08", kernel_vs_floor("boundary_640x480_5000")),
         ("`kernel_speedup`", "the plain escape-time loop divided by the shipped kernel (640 × 480, "
          "MaxIt 5000), every result checked identical", "≥ 6", f"{need('kernel_speedup'):.1f}"),
         ("`redraw_vs_memcpy`", "Redraw after a 4000 × 3000 render, divided by one `memcpy` of its "
@@ -104,6 +116,9 @@ def read_tests(path):
     figures["sessions"] = sessions[0]
     figures["session_builds"] = len(sessions)
     figures["stress"] = stress.groups()
+    blocks = re.findall(r"kernel random blocks figures: (\d+) of (\d+) blocks checked", text)
+    if blocks:
+        figures["random_blocks"] = [int(checked) for checked, _ in blocks]
     for name in ("text_to_number", "number_to_text", "kernel"):
         match = re.search(rf"^\s*{name}: (\d+) inputs tried", text, re.MULTILINE)
         if not match:
@@ -127,6 +142,16 @@ def reliability_block(t, date, minutes):
          millions(t["kernel"]),
          "identical byte every time; no crash. MaxIt is kept to 65,536 passes unless the point "
          "escapes sooner, since a point that never escapes runs MaxIt passes by definition"),
+    ]
+    if "random_blocks" in t:
+        # The test command prints the figures of the regular build, then of the sanitizer build.
+        builds = ("in the regular build", "in the sanitizer build")
+        how_many = ", ".join(f"{checked / 1e6:.1f} million {build}"
+                             for checked, build in zip(t["random_blocks"], builds))
+        rows.append(("Random kernel argument blocks against the plain escape-time loop (window, boundary and "
+                     "inside points, subnormal and huge coordinates, NaN and infinite arguments, Bailout "
+                     "values other than 4, MaxIt beyond 2^53)", how_many, "identical byte every time"))
+    rows += [
         ("Random sessions on the real window (clicks, drags, slider, saves, field texts from "
          "numbers, garbage, huge and negative values, the other locale's separators, blanks), C and "
          "German locales", f"{sessions:,} sessions, {steps:,} steps, {builds}",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The kernel against a literal, unoptimised rendering of its escape-time loop, over many
 // generated argument blocks. Every returned byte has to match.
+#include "argument_generator.h"
 #include "reference_loop.h"
 #include "zorvakel.h"
 
@@ -15,9 +16,11 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
+using kernel_test::Gen;
+using kernel_test::insideComponent;
+using kernel_test::kInf;
+using kernel_test::kNaN;
+using kernel_test::nearBoundary;
 using kernel_model::Args;
 using kernel_model::describe;
 using kernel_model::referenceLoop;
@@ -42,130 +45,6 @@ void expectKernelMatchesReference(const std::vector<Args>& cases)
     EXPECT_EQ(mismatches, 0u) << "out of " << cases.size() << " argument blocks";
 }
 
-// Deterministic generator: values come from mt19937_64's raw output only, so every standard
-// library produces the same cases.
-class Gen {
-public:
-    explicit Gen(std::uint64_t seed) : engine_(seed) {}
-
-    double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    std::int64_t integer(std::int64_t lo, std::int64_t hi) // inclusive
-    {
-        return lo + static_cast<std::int64_t>(engine_() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
-    bool chance(double p) { return unit() < p; }
-    template <typename T, std::size_t N> T pick(const T (&items)[N])
-    {
-        return items[static_cast<std::size_t>(integer(0, N - 1))];
-    }
-    double sign() { return chance(0.5) ? 1.0 : -1.0; }
-
-    // MaxIt as the viewer might pass it: mostly whole, sometimes fractional or <= 1.
-    double maxIt()
-    {
-        const double r = unit();
-        if (r < 0.08) {
-            static const double low[] = {1.0, 0.999, 0.5, 0.0, -0.0, -1.0, -1e300, -kInf};
-            return chance(0.5) ? pick(low) : uniform(-5.0, 1.0);
-        }
-        if (r < 0.55)
-            return static_cast<double>(integer(2, 300));
-        if (r < 0.8)
-            return uniform(1.0, 300.0);
-        if (r < 0.9)
-            return static_cast<double>(integer(2, 4)) + pick(kSmallFractions);
-        return static_cast<double>(integer(300, 3000));
-    }
-
-    double colours()
-    {
-        const double r = unit();
-        if (r < 0.5)
-            return 65536.0;
-        if (r < 0.6)
-            return -65536.0;
-        if (r < 0.7) {
-            static const double odd[] = {256.0, 255.0, 1.0, 0.0, -1.0, 1e6, 1e19, -1e19,
-                                         1e300, kInf, -kInf, kNaN, 0x1p53 + 14};
-            return pick(odd);
-        }
-        return sign() * uniform(0.0, 1e7);
-    }
-
-    double bailout()
-    {
-        const double r = unit();
-        if (r < 0.7)
-            return 4.0;
-        if (r < 0.8) {
-            static const double odd[] = {0.0,  -0.0, -1.0, kNaN, kInf, -kInf,
-                                         1e-300, std::nextafter(4.0, 0.0),
-                                         std::nextafter(4.0, 5.0), 1e300};
-            return pick(odd);
-        }
-        return std::exp2(uniform(-4.0, 12.0));
-    }
-
-    // Grid arguments that map (Row, Col) close to the point re + im*i: the kernel recomputes
-    // c from them with its own rounding, so the point lands near, not exactly on, the target.
-    void aimAt(Args& a, double re, double im, std::int32_t row, std::int32_t col)
-    {
-        a.row = row;
-        a.col = col;
-        a.stepR = sign() * std::exp2(uniform(-40.0, -2.0));
-        a.stepI = sign() * std::exp2(uniform(-40.0, -2.0));
-        a.rmin = re - static_cast<double>(col) * a.stepR;
-        a.imin = im - static_cast<double>(row) * a.stepI;
-        a.rmax = uniform(-3.0, 3.0);
-        a.imax = uniform(-3.0, 3.0);
-        a.width = static_cast<std::int32_t>(integer(1, 4096));
-        a.height = static_cast<std::int32_t>(integer(1, 4096));
-    }
-
-    std::int32_t smallIndex() { return static_cast<std::int32_t>(integer(-1000, 1000)); }
-
-    static constexpr double kSmallFractions[] = {0.0, 1e-12, 0.25, 0.5, 0.75, 1.0 - 1e-12};
-
-private:
-    std::mt19937_64 engine_;
-};
-
-// A point on the boundary of the main cardioid (angle t) or of the period-2 disc, pushed
-// in or out by a distance between 1e-1 and 1e-12.
-void nearBoundary(Gen& g, double& re, double& im)
-{
-    const double t = g.uniform(0.0, 2.0 * std::numbers::pi);
-    if (g.chance(0.7)) {
-        re = 0.5 * std::cos(t) - 0.25 * std::cos(2.0 * t);
-        im = 0.5 * std::sin(t) - 0.25 * std::sin(2.0 * t);
-    } else {
-        re = -1.0 + 0.25 * std::cos(t);
-        im = 0.25 * std::sin(t);
-    }
-    const double d = std::pow(10.0, -g.uniform(1.0, 12.0));
-    const double a = g.uniform(0.0, 2.0 * std::numbers::pi);
-    re += d * std::cos(a);
-    im += d * std::sin(a);
-}
-
-// A point inside the main cardioid whose attracting fixed point has multiplier of modulus rho,
-// or inside the period-2 disc at relative radius rho. The orbit converges to its fixed point
-// or 2-cycle, slowly when rho is close to 1, and in floating point usually ends up repeating
-// some cycle of states exactly.
-void insideComponent(Gen& g, double rho, double& re, double& im)
-{
-    const double t = g.uniform(0.0, 2.0 * std::numbers::pi);
-    if (g.chance(0.7)) {
-        const double lr = rho * std::cos(t), li = rho * std::sin(t);
-        re = 0.5 * lr - 0.25 * (lr * lr - li * li);
-        im = 0.5 * li - 0.25 * (2.0 * lr * li);
-    } else {
-        re = -1.0 + 0.25 * rho * std::cos(t);
-        im = 0.25 * rho * std::sin(t);
-    }
-}
-
 // Arbitrary points of the usual viewing window with arbitrary parameters.
 TEST(KernelMatchesReferenceLoop, WindowPoints)
 {
@@ -173,7 +52,8 @@ TEST(KernelMatchesReferenceLoop, WindowPoints)
     std::vector<Args> cases;
     for (int i = 0; i < 40000; ++i) {
         Args a;
-        g.aimAt(a, g.uniform(-2.2, 0.8), g.uniform(-1.3, 1.3), g.smallIndex(), g.smallIndex());
+        const double re = g.uniform(-2.2, 0.8), im = g.uniform(-1.3, 1.3);
+        g.aimNear(a, re, im);
         a.maxIt = g.maxIt();
         a.mColors = g.colours();
         a.bailout = g.bailout();
@@ -191,7 +71,7 @@ TEST(KernelMatchesReferenceLoop, PointsNearTheBoundary)
         Args a;
         double re, im;
         nearBoundary(g, re, im);
-        g.aimAt(a, re, im, g.smallIndex(), g.smallIndex());
+        g.aimNear(a, re, im);
         a.maxIt = g.chance(0.9) ? g.maxIt() : static_cast<double>(g.integer(3000, 20000));
         a.mColors = g.colours();
         a.bailout = g.chance(0.8) ? 4.0 : g.bailout();
@@ -221,7 +101,8 @@ TEST(KernelMatchesReferenceLoop, ExtremeGridIndices)
         double re = g.uniform(-2.2, 0.8), im = g.uniform(-1.3, 1.3);
         if (g.chance(0.5))
             nearBoundary(g, re, im);
-        g.aimAt(a, re, im, index(), index());
+        const std::int32_t row = index(), col = index();
+        g.aimAt(a, re, im, row, col);
         if (g.chance(0.2)) { // the grid's own origin well away from the point
             a.rmin = g.uniform(-2.0, 2.0);
             a.imin = g.uniform(-2.0, 2.0);
@@ -245,7 +126,7 @@ TEST(KernelMatchesReferenceLoop, UnusualArguments)
         switch (g.integer(0, 3)) {
         case 0: return g.pick(special);
         case 1: return g.uniform(-4.0, 4.0);
-        case 2: return g.sign() * std::exp2(g.uniform(-1074.0, 1023.0));
+        case 2: return g.withSign(std::exp2(g.uniform(-1074.0, 1023.0)));
         default: return g.uniform(-2.0, 1.0);
         }
     };
@@ -285,8 +166,8 @@ TEST(KernelMatchesReferenceLoop, SubnormalImaginaryParts)
         a.rmin = re - static_cast<double>(a.col) * a.stepR;
         a.row = 0; // c's imaginary part is exactly Imin
         a.stepI = g.uniform(-1.0, 1.0);
-        a.imin = g.sign() * (g.chance(0.5) ? static_cast<double>(g.integer(1, 1000)) * 0x1p-1074
-                                           : std::exp2(g.uniform(-1074.0, -1000.0)));
+        a.imin = g.withSign(g.chance(0.5) ? static_cast<double>(g.integer(1, 1000)) * 0x1p-1074
+                                          : std::exp2(g.uniform(-1074.0, -1000.0)));
         a.maxIt = static_cast<double>(g.integer(500, 3000));
         a.mColors = g.colours();
         cases.push_back(a);
@@ -311,7 +192,7 @@ TEST(KernelMatchesReferenceLoop, LargeMaxIt)
             re = g.uniform(-2.0, 0.5);
             im = g.uniform(-1.25, 1.25);
         }
-        g.aimAt(a, re, im, g.smallIndex(), g.smallIndex());
+        g.aimNear(a, re, im);
         a.maxIt = static_cast<double>(g.integer(5000, 100000));
         if (g.chance(0.3))
             a.maxIt += g.uniform(0.0, 1.0);
@@ -332,10 +213,12 @@ TEST(KernelMatchesReferenceLoop, SlowEscapesNearParabolicPoints)
     std::vector<Args> cases;
     for (int i = 0; i < 16; ++i) {
         Args a;
-        if (i % 2 == 0)
-            g.aimAt(a, 0.25 + std::pow(10.0, -g.uniform(6.0, 12.0)), 0.0, 0, g.smallIndex());
-        else
-            g.aimAt(a, -0.75, g.sign() * std::pow(10.0, -g.uniform(3.0, 6.0)), 0, 0);
+        if (i % 2 == 0) {
+            const double re = 0.25 + std::pow(10.0, -g.uniform(6.0, 12.0));
+            g.aimAt(a, re, 0.0, 0, g.smallIndex());
+        } else {
+            g.aimAt(a, -0.75, g.withSign(std::pow(10.0, -g.uniform(3.0, 6.0))), 0, 0);
+        }
         a.maxIt = 2e7;
         cases.push_back(a);
     }
@@ -357,8 +240,83 @@ TEST(KernelMatchesReferenceLoop, BailoutAtTheAttractor)
         const double lr = rho * std::cos(t), li = rho * std::sin(t);
         a.rmin = 0.5 * lr - 0.25 * (lr * lr - li * li);
         a.imin = 0.5 * li - 0.25 * (2.0 * lr * li);
-        a.bailout = 0.25 * rho * rho * (1.0 + g.sign() * std::pow(10.0, -g.uniform(4.0, 16.0)));
+        a.bailout = 0.25 * rho * rho * (1.0 + g.withSign(std::pow(10.0, -g.uniform(4.0, 16.0))));
         a.maxIt = static_cast<double>(g.integer(2000, 20000));
+        cases.push_back(a);
+    }
+    expectKernelMatchesReference(cases);
+}
+
+// Points about the circle |c| = 2, c = -2 among them, with a Bailout of 4 or a little more:
+// an orbit that escapes there can stay at |z|^2 close to the Bailout for several passes, and
+// whether a point is on one side of the circle or the other decides how the kernel looks for
+// its escape.
+TEST(KernelMatchesReferenceLoop, PointsAboutTheCircleOfRadiusTwo)
+{
+    Gen g(0x5eed000a);
+    std::vector<Args> cases;
+    for (int i = 0; i < 20000; ++i) {
+        Args a;
+        double re, im;
+        const double r = 2.0 + g.withSign(std::ldexp(g.unit(), -static_cast<int>(g.integer(0, 60))));
+        if (g.chance(0.5)) { // orbits that stay near 2 for dozens of passes before they escape
+            re = -(2.0 - std::ldexp(g.unit(), -static_cast<int>(g.integer(10, 60))));
+            im = g.withSign(std::ldexp(g.unit(), -static_cast<int>(g.integer(20, 80))));
+        } else if (g.chance(0.5)) { // |Re c| + |Im c| about 2
+            re = g.withSign(g.uniform(0.0, r));
+            im = g.withSign(r - std::fabs(re));
+        } else {
+            const double t = g.uniform(0.0, 2.0 * std::numbers::pi);
+            re = r * std::cos(t);
+            im = r * std::sin(t);
+        }
+        g.aimNear(a, re, im);
+        static const double bailouts[] = {4.0, std::nextafter(4.0, 5.0), 4.0 + 0x1p-40, 4.5, 16.0,
+                                          1e300, kInf};
+        a.bailout = g.chance(0.5) ? 4.0 : g.pick(bailouts);
+        a.maxIt = g.chance(0.8) ? g.maxIt() : static_cast<double>(g.integer(300, 5000));
+        a.mColors = g.colours();
+        cases.push_back(a);
+    }
+    expectKernelMatchesReference(cases);
+}
+
+// Points with a real or imaginary part about 2^-400 in magnitude, on either side. Below it the
+// kernel forms zi's product as the loop states it; from it on, in an order that is exact only
+// while no product of a pass falls among the subnormal numbers.
+TEST(KernelMatchesReferenceLoop, CoordinatesAboutTwoToTheMinus400)
+{
+    Gen g(0x5eed000b);
+    std::vector<Args> cases;
+    const auto small = [&g] {
+        static const double exact[] = {0x1p-400, std::nextafter(0x1p-400, 0.0),
+                                       std::nextafter(0x1p-400, 1.0), 0x1p-453, 0x1p-1022,
+                                       0x1p-1074, 0.0};
+        const double v = g.chance(0.3) ? g.pick(exact) : std::exp2(g.uniform(-430.0, -370.0));
+        return g.withSign(v);
+    };
+    for (int i = 0; i < 6000; ++i) {
+        Args a;
+        a.row = 0;
+        a.col = 0;
+        a.stepR = g.uniform(-1.0, 1.0);
+        a.stepI = g.uniform(-1.0, 1.0);
+        switch (g.integer(0, 2)) {
+        case 0: // the chaotic part of the real axis: the tiny imaginary part grows until escape
+            a.rmin = g.uniform(-2.0, -1.4);
+            a.imin = small();
+            break;
+        case 1: // the imaginary axis
+            a.rmin = small();
+            a.imin = g.uniform(-1.3, 1.3);
+            break;
+        default:
+            a.rmin = small();
+            a.imin = small();
+        }
+        a.maxIt = static_cast<double>(g.integer(2, 3000));
+        a.bailout = g.chance(0.8) ? 4.0 : g.bailout();
+        a.mColors = g.colours();
         cases.push_back(a);
     }
     expectKernelMatchesReference(cases);
@@ -378,7 +336,7 @@ TEST(KernelMatchesReferenceLoop, EveryMaxItUpTo700)
             insideComponent(g, g.uniform(0.0, 0.95), re, im);
         else
             nearBoundary(g, re, im);
-        g.aimAt(a, re, im, g.smallIndex(), g.smallIndex());
+        g.aimNear(a, re, im);
         a.mColors = point % 2 ? 65536.0 : -1000.0;
         if (point % 8 == 7)
             a.bailout = g.uniform(0.5, 4.0); // cuts some inside orbits short
