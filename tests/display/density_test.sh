@@ -63,15 +63,7 @@ dt_capture_disp "$DT_WORK/disp-saved.png" || dt_fail "no screenshot of PicDisp"
 dt_require_same "PicDisp on screen against the saved BMP file" "$DT_WORK/disp-saved.png" "$save_dir/sized.bmp"
 
 # The drag with the real pointer, through the X server, at odd device pixels.
-read -r x y <<<"${drag_points[0]//,/ }"
-dt_pointer_to $((DT_DISP_LEFT + x)) $((DT_DISP_TOP + y))
-dt_button down
-for point in "${drag_points[@]:1}"; do
-    read -r x y <<<"${point//,/ }"
-    dt_pointer_to $((DT_DISP_LEFT + x)) $((DT_DISP_TOP + y))
-done
-dt_wait 5 "the selection outline to show on PicDisp" dt_disp_differs_from "$DT_WORK/sized-display.png"
-dt_button up
+dt_drag_on_disp "$DT_WORK/sized-display.png" "${drag_points[@]}"
 dt_pointer_away
 dt_wait_disp_equals 5 "PicDisp right after the release, with no outline left" "$DT_WORK/sized-display.png"
 

@@ -404,6 +404,25 @@ dt_button() { dt_xdo "mouse$1" 1; }
 # Moves the pointer off the window, so that no hover highlight shows in a screenshot.
 dt_pointer_away() { dt_xdo mousemove --sync 1200 1000; }
 
+# dt_drag_on_disp BEFORE X,Y X,Y...: a drag with the real pointer over PicDisp, through the
+# points given in PicDisp's pixels. The button goes up at the last point once the selection
+# outline shows, that is once PicDisp differs from BEFORE (a PNG of it before the drag).
+dt_drag_on_disp()
+{
+    local before=$1 point x y first=1
+    shift
+    for point in "$@"; do
+        read -r x y <<<"${point//,/ }"
+        dt_pointer_to $((DT_DISP_LEFT + x)) $((DT_DISP_TOP + y))
+        if [ "$first" = 1 ]; then
+            dt_button down
+            first=0
+        fi
+    done
+    dt_wait 5 "the selection outline to show on PicDisp" dt_disp_differs_from "$before"
+    dt_button up
+}
+
 # dt_capture_area FILE LEFT TOP WIDTH HEIGHT: what the screen shows in that rectangle of the
 # main window's client area, taken from the X server, or in a Wayland test from a screenshot of
 # the compositor's output.

@@ -103,15 +103,7 @@ program_has_focus() { [ "$(timeout 20 xdotool getwindowfocus 2>/dev/null)" = "$D
 dt_wait 5 "the program's window to hold the keyboard focus" program_has_focus
 
 # The drag with the real pointer, through the X server.
-read -r x y <<<"${drag_points[0]//,/ }"
-dt_pointer_to $((DT_DISP_LEFT + x)) $((DT_DISP_TOP + y))
-dt_button down
-for point in "${drag_points[@]:1}"; do
-    read -r x y <<<"${point//,/ }"
-    dt_pointer_to $((DT_DISP_LEFT + x)) $((DT_DISP_TOP + y))
-done
-dt_wait 5 "the selection outline to show on PicDisp" dt_disp_differs_from "$DT_WORK/default-display.png"
-dt_button up
+dt_drag_on_disp "$DT_WORK/default-display.png" "${drag_points[@]}"
 
 # The release takes the outline off the screen at once, before any render: PicDisp shows the
 # rendered picture again, with no outline pixel left. The repaint comes through the event

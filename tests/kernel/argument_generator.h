@@ -38,6 +38,8 @@ public:
     // `magnitude` with a random sign, drawn after it (in a product of two draws the compiler
     // would choose their order, and so the cases).
     double withSign(double magnitude) { return chance(0.5) ? magnitude : -magnitude; }
+    // 64 raw bits of the engine.
+    std::uint64_t bits() { return engine_(); }
 
     // MaxIt as the viewer might pass it: mostly whole, sometimes fractional or <= 1.
     double maxIt()

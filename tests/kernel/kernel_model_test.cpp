@@ -45,39 +45,41 @@ void expectKernelMatchesReference(const std::vector<Args>& cases)
     EXPECT_EQ(mismatches, 0u) << "out of " << cases.size() << " argument blocks";
 }
 
+// Makes `count` argument blocks with make(block, index) and expects the kernel to match the
+// reference loop on each.
+template <typename Make> void expectKernelMatchesOnBlocks(int count, Make make)
+{
+    std::vector<Args> cases(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        make(cases[static_cast<std::size_t>(i)], i);
+    expectKernelMatchesReference(cases);
+}
+
 // Arbitrary points of the usual viewing window with arbitrary parameters.
 TEST(KernelMatchesReferenceLoop, WindowPoints)
 {
     Gen g(0x5eed0001);
-    std::vector<Args> cases;
-    for (int i = 0; i < 40000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(40000, [&](Args& a, int) {
         const double re = g.uniform(-2.2, 0.8), im = g.uniform(-1.3, 1.3);
         g.aimNear(a, re, im);
         a.maxIt = g.maxIt();
         a.mColors = g.colours();
         a.bailout = g.bailout();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Near the boundary orbits take long to escape or to settle.
 TEST(KernelMatchesReferenceLoop, PointsNearTheBoundary)
 {
     Gen g(0x5eed0002);
-    std::vector<Args> cases;
-    for (int i = 0; i < 25000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(25000, [&](Args& a, int) {
         double re, im;
         nearBoundary(g, re, im);
         g.aimNear(a, re, im);
         a.maxIt = g.chance(0.9) ? g.maxIt() : static_cast<double>(g.integer(3000, 20000));
         a.mColors = g.colours();
         a.bailout = g.chance(0.8) ? 4.0 : g.bailout();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Row and Col anywhere in the int32 range, in particular around -32768 and 32767.
@@ -95,9 +97,7 @@ TEST(KernelMatchesReferenceLoop, ExtremeGridIndices)
         default: return static_cast<std::int32_t>(g.integer(kMin, kMax));
         }
     };
-    std::vector<Args> cases;
-    for (int i = 0; i < 15000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(15000, [&](Args& a, int) {
         double re = g.uniform(-2.2, 0.8), im = g.uniform(-1.3, 1.3);
         if (g.chance(0.5))
             nearBoundary(g, re, im);
@@ -111,9 +111,7 @@ TEST(KernelMatchesReferenceLoop, ExtremeGridIndices)
         }
         a.maxIt = g.maxIt();
         a.mColors = g.colours();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Unusual values everywhere: far, infinite and NaN points, odd bailouts and colour counts.
@@ -130,9 +128,7 @@ TEST(KernelMatchesReferenceLoop, UnusualArguments)
         default: return g.uniform(-2.0, 1.0);
         }
     };
-    std::vector<Args> cases;
-    for (int i = 0; i < 20000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(20000, [&](Args& a, int) {
         a.rmin = value();
         a.imin = value();
         a.rmax = value();
@@ -146,9 +142,7 @@ TEST(KernelMatchesReferenceLoop, UnusualArguments)
         a.maxIt = g.maxIt();
         a.mColors = g.chance(0.5) ? g.colours() : value();
         a.bailout = g.chance(0.5) ? g.bailout() : value();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // On the real axis between -2 and 1/4 orbits stay bounded; a subnormal imaginary part is
@@ -157,9 +151,7 @@ TEST(KernelMatchesReferenceLoop, UnusualArguments)
 TEST(KernelMatchesReferenceLoop, SubnormalImaginaryParts)
 {
     Gen g(0x5eed0005);
-    std::vector<Args> cases;
-    for (int i = 0; i < 10000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(10000, [&](Args& a, int) {
         a.col = static_cast<std::int32_t>(g.integer(-100, 100));
         a.stepR = g.uniform(-1e-3, 1e-3);
         const double re = g.chance(0.7) ? g.uniform(-2.0, -1.4) : g.uniform(-2.0, 0.25);
@@ -170,9 +162,7 @@ TEST(KernelMatchesReferenceLoop, SubnormalImaginaryParts)
                                           : std::exp2(g.uniform(-1074.0, -1000.0)));
         a.maxIt = static_cast<double>(g.integer(500, 3000));
         a.mColors = g.colours();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Large MaxIt: points inside the set, many of them converging slowly, and points of the
@@ -180,9 +170,7 @@ TEST(KernelMatchesReferenceLoop, SubnormalImaginaryParts)
 TEST(KernelMatchesReferenceLoop, LargeMaxIt)
 {
     Gen g(0x5eed0006);
-    std::vector<Args> cases;
-    for (int i = 0; i < 1500; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(1500, [&](Args& a, int) {
         double re, im;
         switch (g.integer(0, 3)) {
         case 0: insideComponent(g, g.uniform(0.0, 1.0), re, im); break;
@@ -198,9 +186,7 @@ TEST(KernelMatchesReferenceLoop, LargeMaxIt)
             a.maxIt += g.uniform(0.0, 1.0);
         if (g.chance(0.1))
             a.bailout = g.chance(0.5) ? std::exp2(g.uniform(-2.0, 8.0)) : kInf;
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Just outside a parabolic point of the boundary an orbit creeps past the vanished fixed
@@ -210,9 +196,7 @@ TEST(KernelMatchesReferenceLoop, LargeMaxIt)
 TEST(KernelMatchesReferenceLoop, SlowEscapesNearParabolicPoints)
 {
     Gen g(0x5eed0008);
-    std::vector<Args> cases;
-    for (int i = 0; i < 16; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(16, [&](Args& a, int i) {
         if (i % 2 == 0) {
             const double re = 0.25 + std::pow(10.0, -g.uniform(6.0, 12.0));
             g.aimAt(a, re, 0.0, 0, g.smallIndex());
@@ -220,9 +204,7 @@ TEST(KernelMatchesReferenceLoop, SlowEscapesNearParabolicPoints)
             g.aimAt(a, -0.75, g.withSign(std::pow(10.0, -g.uniform(3.0, 6.0))), 0, 0);
         }
         a.maxIt = 2e7;
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // An orbit converging to the attracting fixed point z* = lambda / 2 of a point in the main
@@ -232,9 +214,7 @@ TEST(KernelMatchesReferenceLoop, SlowEscapesNearParabolicPoints)
 TEST(KernelMatchesReferenceLoop, BailoutAtTheAttractor)
 {
     Gen g(0x5eed0009);
-    std::vector<Args> cases;
-    for (int i = 0; i < 3000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(3000, [&](Args& a, int) {
         const double rho = g.chance(0.5) ? g.uniform(0.3, 0.99) : 1.0 - std::pow(10.0, -g.uniform(2.0, 4.0));
         const double t = g.chance(0.3) ? 0.0 : g.uniform(0.0, 2.0 * std::numbers::pi);
         const double lr = rho * std::cos(t), li = rho * std::sin(t);
@@ -242,9 +222,7 @@ TEST(KernelMatchesReferenceLoop, BailoutAtTheAttractor)
         a.imin = 0.5 * li - 0.25 * (2.0 * lr * li);
         a.bailout = 0.25 * rho * rho * (1.0 + g.withSign(std::pow(10.0, -g.uniform(4.0, 16.0))));
         a.maxIt = static_cast<double>(g.integer(2000, 20000));
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Points about the circle |c| = 2, c = -2 among them, with a Bailout of 4 or a little more:
@@ -254,9 +232,7 @@ TEST(KernelMatchesReferenceLoop, BailoutAtTheAttractor)
 TEST(KernelMatchesReferenceLoop, PointsAboutTheCircleOfRadiusTwo)
 {
     Gen g(0x5eed000a);
-    std::vector<Args> cases;
-    for (int i = 0; i < 20000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(20000, [&](Args& a, int) {
         double re, im;
         const double r = 2.0 + g.withSign(std::ldexp(g.unit(), -static_cast<int>(g.integer(0, 60))));
         if (g.chance(0.5)) { // orbits that stay near 2 for dozens of passes before they escape
@@ -276,9 +252,7 @@ TEST(KernelMatchesReferenceLoop, PointsAboutTheCircleOfRadiusTwo)
         a.bailout = g.chance(0.5) ? 4.0 : g.pick(bailouts);
         a.maxIt = g.chance(0.8) ? g.maxIt() : static_cast<double>(g.integer(300, 5000));
         a.mColors = g.colours();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // Points with a real or imaginary part about 2^-400 in magnitude, on either side. Below it the
@@ -287,7 +261,6 @@ TEST(KernelMatchesReferenceLoop, PointsAboutTheCircleOfRadiusTwo)
 TEST(KernelMatchesReferenceLoop, CoordinatesAboutTwoToTheMinus400)
 {
     Gen g(0x5eed000b);
-    std::vector<Args> cases;
     const auto small = [&g] {
         static const double exact[] = {0x1p-400, std::nextafter(0x1p-400, 0.0),
                                        std::nextafter(0x1p-400, 1.0), 0x1p-453, 0x1p-1022,
@@ -295,8 +268,7 @@ TEST(KernelMatchesReferenceLoop, CoordinatesAboutTwoToTheMinus400)
         const double v = g.chance(0.3) ? g.pick(exact) : std::exp2(g.uniform(-430.0, -370.0));
         return g.withSign(v);
     };
-    for (int i = 0; i < 6000; ++i) {
-        Args a;
+    expectKernelMatchesOnBlocks(6000, [&](Args& a, int) {
         a.row = 0;
         a.col = 0;
         a.stepR = g.uniform(-1.0, 1.0);
@@ -317,9 +289,7 @@ TEST(KernelMatchesReferenceLoop, CoordinatesAboutTwoToTheMinus400)
         a.maxIt = static_cast<double>(g.integer(2, 3000));
         a.bailout = g.chance(0.8) ? 4.0 : g.bailout();
         a.mColors = g.colours();
-        cases.push_back(a);
-    }
-    expectKernelMatchesReference(cases);
+    });
 }
 
 // For a few dozen orbits, every whole and half MaxIt up to 700: wherever the pass count

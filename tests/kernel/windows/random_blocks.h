@@ -7,16 +7,18 @@
 // kernel's fuzz target (kernel_model::boundedLoop).
 #pragma once
 
+#include "argument_generator.h"
 #include "reference_loop.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
-#include <random>
 
 namespace random_blocks {
+
+using kernel_test::kInf;
+using kernel_test::kNaN;
 
 // Passes that one block may take in the plain loop, as in the fuzz target.
 constexpr double kPassCap = 65536.0;
@@ -27,9 +29,9 @@ struct Block {
     std::uint8_t expected;
 };
 
-class Generator {
+class Generator : private kernel_test::Gen {
 public:
-    explicit Generator(std::uint64_t seed) : engine_(seed) {}
+    explicit Generator(std::uint64_t seed) : Gen(seed) {}
 
     Block next()
     {
@@ -39,27 +41,10 @@ public:
     }
 
 private:
-    static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    static constexpr double kInf = std::numeric_limits<double>::infinity();
-
-    // Values come from mt19937_64's raw output only, so every standard library makes the same.
-    double unit() { return static_cast<double>(engine_() >> 11) * 0x1p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    std::int64_t integer(std::int64_t lo, std::int64_t hi) // inclusive
-    {
-        return lo + static_cast<std::int64_t>(engine_() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
-    bool chance(double p) { return unit() < p; }
-    double sign() { return chance(0.5) ? 1.0 : -1.0; }
-    template <typename T, std::size_t N> T pick(const T (&items)[N])
-    {
-        return items[static_cast<std::size_t>(integer(0, N - 1))];
-    }
-
     // Any 64 bits: NaNs with any payload, subnormals, huge values, everything.
-    double anyBits() { return std::bit_cast<double>(engine_()); }
-    std::int32_t anyInt32() { return static_cast<std::int32_t>(engine_() >> 32); }
-    double subnormal() { return sign() * std::bit_cast<double>(engine_() & 0x000FFFFFFFFFFFFFu); }
+    double anyBits() { return std::bit_cast<double>(bits()); }
+    std::int32_t anyInt32() { return static_cast<std::int32_t>(bits() >> 32); }
+    double subnormal() { return withSign(std::bit_cast<double>(bits() & 0x000FFFFFFFFFFFFFu)); }
 
     double unusual()
     {
@@ -72,7 +57,7 @@ private:
         switch (integer(0, 3)) {
         case 0: return pick(values);
         case 1: return subnormal();
-        case 2: return sign() * std::exp2(uniform(-1074.0, 1023.0));
+        case 2: return withSign(std::exp2(uniform(-1074.0, 1023.0)));
         default: return anyBits();
         }
     }
@@ -98,7 +83,7 @@ private:
         if (r < 0.90)
             return chance(0.5) ? 0x1p53 : 0x1p53 - static_cast<double>(integer(1, 1000));
         if (r < 0.95)
-            return std::bit_cast<double>(0x7FF8000000000000u | engine_()); // NaN, either sign
+            return std::bit_cast<double>(0x7FF8000000000000u | bits()); // NaN, either sign
         return anyBits();
     }
 
@@ -114,7 +99,7 @@ private:
                                          1e300, kInf, -kInf, kNaN, 0x1p53 + 14};
             return pick(odd);
         }
-        return chance(0.5) ? sign() * uniform(0.0, 1e7) : unusual();
+        return chance(0.5) ? withSign(uniform(0.0, 1e7)) : unusual();
     }
 
     double bailout()
@@ -138,23 +123,12 @@ private:
     void gridPoint(kernel_model::Args& a)
     {
         double re = uniform(-2.2, 0.8), im = uniform(-1.3, 1.3);
-        if (chance(0.5)) {
-            const double t = uniform(0.0, 2.0 * std::numbers::pi);
-            if (chance(0.7)) {
-                re = 0.5 * std::cos(t) - 0.25 * std::cos(2.0 * t);
-                im = 0.5 * std::sin(t) - 0.25 * std::sin(2.0 * t);
-            } else {
-                re = -1.0 + 0.25 * std::cos(t);
-                im = 0.25 * std::sin(t);
-            }
-            const double d = std::pow(10.0, -uniform(1.0, 12.0)), angle = uniform(0.0, 7.0);
-            re += d * std::cos(angle);
-            im += d * std::sin(angle);
-        }
+        if (chance(0.5))
+            kernel_test::nearBoundary(*this, re, im);
         a.row = static_cast<std::int32_t>(integer(-32768, 32767));
         a.col = static_cast<std::int32_t>(integer(-32768, 32767));
-        a.stepR = sign() * std::exp2(uniform(-50.0, -2.0));
-        a.stepI = sign() * std::exp2(uniform(-50.0, -2.0));
+        a.stepR = withSign(std::exp2(uniform(-50.0, -2.0)));
+        a.stepI = withSign(std::exp2(uniform(-50.0, -2.0)));
         a.rmin = re - static_cast<double>(a.col) * a.stepR;
         a.imin = im - static_cast<double>(a.row) * a.stepI;
     }
@@ -194,8 +168,6 @@ private:
         a.bailout = bailout();
         return a;
     }
-
-    std::mt19937_64 engine_;
 };
 
 } // namespace random_blocks
