@@ -87,20 +87,8 @@ private:
         return anyBits();
     }
 
-    double colours()
-    {
-        const double r = unit();
-        if (r < 0.5)
-            return 65536.0;
-        if (r < 0.6)
-            return -65536.0;
-        if (r < 0.8) {
-            static const double odd[] = {256.0, 255.0, 1.0, 0.0, -1.0, 1e6, 1e19, -1e19,
-                                         1e300, kInf, -kInf, kNaN, 0x1p53 + 14};
-            return pick(odd);
-        }
-        return chance(0.5) ? withSign(uniform(0.0, 1e7)) : unusual();
-    }
+    // The kernel tests' colour counts, and now and then an unusual value.
+    double colours() { return chance(0.9) ? Gen::colours() : unusual(); }
 
     double bailout()
     {
