@@ -145,9 +145,9 @@ def reliability_block(t, date, minutes):
     ]
     if "random_blocks" in t:
         # The test command prints the figures of the regular build, then of the sanitizer build.
-        builds = ("in the regular build", "in the sanitizer build")
+        block_builds = ("in the regular build", "in the sanitizer build")
         how_many = ", ".join(f"{checked / 1e6:.1f} million {build}"
-                             for checked, build in zip(t["random_blocks"], builds))
+                             for checked, build in zip(t["random_blocks"], block_builds))
         rows.append(("Random kernel argument blocks against the plain escape-time loop (window, boundary and "
                      "inside points, subnormal and huge coordinates, NaN and infinite arguments, Bailout "
                      "values other than 4, MaxIt beyond 2^53)", how_many, "identical byte every time"))
@@ -168,7 +168,7 @@ def reliability_block(t, date, minutes):
          "zero of the program's own. Judged in every log by one rule, `scripts/sanitizer_check.sh`: "
          "a leak is the program's when a frame of the program or its kernel is on its stack; blocks "
          "that only libraries hold at exit (Qt's D-Bus module and libdbus without a session bus, "
-         "Qt's core library) are counted, not failed"),
+         "libwayland-client, Qt's core library) are counted, not failed"),
     ]
     out = [RELIABILITY[0], "",
            f"What one run of `./scripts/test.sh` tries (from a clean clone, {date}{took}):", "",
