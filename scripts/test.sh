@@ -68,6 +68,17 @@ sanitized_ctest() {
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
     "$VELDTRA_ROOT/scripts/sanitizer_check.sh" "$dir/Testing/Temporary/LastTest.log"
+    print_program_leak_verdicts "$dir/Testing/Temporary/LastTest.log"
+}
+
+# The verdicts on the programs that the display, install and package tests started, each judged
+# by the same rule in its test ("[planted-leak]" is the leak planted to show that the rule works).
+print_program_leak_verdicts() {
+    local verdicts
+    verdicts=$(grep -ho '^\[[^]]*\] .*LeakSanitizer: [0-9]* leak(s) of the program.*' "$1" || true)
+    [ -n "$verdicts" ] || return 0
+    echo "LeakSanitizer on the programs the tests started:"
+    sed 's/^/  /' <<<"$verdicts"
 }
 
 build_tree "$VELDTRA_ROOT/build-sanitize" -DBUILD_TESTING=ON -DVELDTRA_SANITIZE=ON
