@@ -93,27 +93,28 @@ inline std::uint8_t referenceLoop(const Args& a)
     return *detail::passes<false>(a, 0.0);
 }
 
-// A MaxIt below 2^16 taken from the low bits of `maxIt`, in steps of 1/16 so that fractional
-// limits occur as well.
-inline double boundedMaxIt(double maxIt)
+// A MaxIt below `passCap` (a power of two) taken from the low bits of `maxIt`, in steps of 1/16
+// so that fractional limits occur as well.
+inline double boundedMaxIt(double maxIt, double passCap)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &maxIt, sizeof bits);
-    return std::ldexp(static_cast<double>(bits & 0xFFFFFu), -4);
+    const auto steps = static_cast<std::uint64_t>(passCap * 16.0); // a power of two
+    return std::ldexp(static_cast<double>(bits & (steps - 1)), -4);
 }
 
-// The loop's byte for `a` with the work bounded by `passCap` (2^16 or more) passes. A point
+// The loop's byte for `a` with the work bounded by `passCap` (a power of two) passes. A point
 // whose orbit neither repeats nor escapes makes MaxIt passes by definition, and for a NaN MaxIt
 // or one beyond 2^53, which the pass counter never reaches, it makes passes for ever: an
 // unbounded MaxIt is unbounded work, for the loop and the kernel alike. A MaxIt that lets the
 // loop run past the cap therefore stays only where the orbit ends within the cap anyway (it
 // escapes early, and the kernel has to stop there too). Elsewhere `a.maxIt` is replaced by
-// boundedMaxIt(a.maxIt): call the kernel with `a` as this leaves it.
+// boundedMaxIt(a.maxIt, passCap): call the kernel with `a` as this leaves it.
 inline std::uint8_t boundedLoop(Args& a, double passCap)
 {
     if (const std::optional<std::uint8_t> byte = loopUpTo(a, passCap))
         return *byte;
-    a.maxIt = boundedMaxIt(a.maxIt);
+    a.maxIt = boundedMaxIt(a.maxIt, passCap);
     return *loopUpTo(a, passCap);
 }
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -34,14 +33,6 @@ constexpr std::int64_t kBlocks = 10'000'000;
 // MaxIt, as the fuzz target does: a point that never escapes makes MaxIt passes by definition,
 // and for a NaN MaxIt or one beyond 2^53 it makes passes for ever.
 constexpr double kPassCap = 1024.0;
-
-// A MaxIt below the cap taken from the low bits of the one given, in steps of 1/16.
-double boundedMaxIt(double maxIt)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &maxIt, sizeof bits);
-    return std::ldexp(static_cast<double>(bits & 0x3FFFu), -4);
-}
 
 double fromEnvironment(const char* name, double fallback)
 {
@@ -160,7 +151,7 @@ TEST(KernelRandomBlocks, TenMillionMatchThePlainLoop)
         const bool wasBeyond = !(a.maxIt <= 0x1p53);
         std::optional<std::uint8_t> expected = kernel_model::loopUpTo(a, kPassCap);
         if (!expected) {
-            a.maxIt = boundedMaxIt(a.maxIt);
+            a.maxIt = kernel_model::boundedMaxIt(a.maxIt, kPassCap);
             expected = kernel_model::loopUpTo(a, kPassCap);
             ++bounded;
         } else if (wasBeyond) {
