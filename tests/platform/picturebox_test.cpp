@@ -698,5 +698,42 @@ TEST_F(PictureBoxDensity, MousePositionsAreDevicePixels)
     EXPECT_EQ(presses.size(), 3u);
 }
 
+// Qt 6.8 and later give a press on the box's first device pixels to the parent widget where
+// those pixels begin a fraction of a logical pixel before the box (at 1.75 here). Such a press,
+// and the drag that follows it, are the box's; the parent's other mouse events stay its own.
+TEST_F(PictureBoxDensity, APressGivenToTheParentOnABoxPixelIsTheBoxs)
+{
+    std::vector<std::pair<char, QPointF>> seen;
+    QObject::connect(&box, &PictureBox::MouseDown,
+                     [&](std::int16_t, std::int16_t, float x, float y) { seen.emplace_back('d', QPointF(x, y)); });
+    QObject::connect(&box, &PictureBox::MouseMove,
+                     [&](std::int16_t, std::int16_t, float x, float y) { seen.emplace_back('m', QPointF(x, y)); });
+    QObject::connect(&box, &PictureBox::MouseUp,
+                     [&](std::int16_t, std::int16_t, float x, float y) { seen.emplace_back('u', QPointF(x, y)); });
+    const double ratio = window.devicePixelRatio();
+    auto toParent = [&](QEvent::Type type, QPoint device, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF at = QPointF(expected->atOddPlace.topLeft() + device) / ratio;
+        QMouseEvent event(type, at, at, window.mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    };
+    toParent(QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton, Qt::LeftButton);
+    toParent(QEvent::MouseMove, QPoint(-5, 3), Qt::NoButton, Qt::LeftButton);
+    toParent(QEvent::MouseButtonRelease, QPoint(-5, 3), Qt::LeftButton, Qt::NoButton);
+    // Once the buttons are up, and on pixels that are not the box's, the parent keeps them.
+    toParent(QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    toParent(QEvent::MouseButtonPress, QPoint(-1, 0), Qt::LeftButton, Qt::LeftButton);
+    toParent(QEvent::MouseButtonRelease, QPoint(-1, 0), Qt::LeftButton, Qt::NoButton);
+    toParent(QEvent::MouseButtonPress, QPoint(0, expected->atOddPlace.height()), Qt::LeftButton, Qt::LeftButton);
+
+    ASSERT_EQ(seen.size(), 3u);
+    const char kinds[] = {'d', 'm', 'u'};
+    const QPointF at[] = {QPointF(0, 0), QPointF(-5, 3), QPointF(-5, 3)};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(seen[k].first, kinds[k]) << k;
+        EXPECT_NEAR(seen[k].second.x(), at[k].x(), 1e-3) << k;
+        EXPECT_NEAR(seen[k].second.y(), at[k].y(), 1e-3) << k;
+    }
+}
+
 } // namespace
 } // namespace platform

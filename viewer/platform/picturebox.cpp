@@ -73,6 +73,8 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 QColor PictureBox::backColor() const
@@ -283,6 +285,10 @@ void PictureBox::adjustToScreen()
 
 bool PictureBox::event(QEvent* event)
 {
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    else if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
     const bool handled = QWidget::event(event);
     // Qt 6.6 and later tell a change of the ratio on the same screen too.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
@@ -326,6 +332,62 @@ QPointF PictureBox::devicePosition(const QMouseEvent* event) const
     if (std::abs(fromScene.x() - local.x()) < 1.0 && std::abs(fromScene.y() - local.y()) < 1.0)
         local = fromScene;
     return (local + offset) * ratio - QPointF(deviceGeometry().topLeft());
+}
+
+// At a fractional device pixel ratio the screen gives the box device pixels up to half a pixel
+// beyond its logical edges (deviceEdge), and Qt 6.8 and later deliver a press there to the
+// widget under that point in logical pixels, the parent. Such a press, and the moves and
+// releases that follow it until every button is up, are handed on to the box, as Qt would
+// deliver them had it picked the box.
+bool PictureBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != parentWidget())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (!onOwnDevicePixel(static_cast<QMouseEvent*>(event)))
+            return false;
+        pressHandedOn_ = true;
+        if (focusPolicy() & Qt::ClickFocus)
+            setFocus(Qt::MouseFocusReason);
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (!pressHandedOn_)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (mouse->buttons() == Qt::NoButton)
+        pressHandedOn_ = false;
+    handOn(mouse);
+    return true;
+}
+
+// Whether the pointer of an event delivered to the parent lies on a device pixel of this box.
+bool PictureBox::onOwnDevicePixel(const QMouseEvent* event) const
+{
+    if (!isVisible() || !isEnabled())
+        return false;
+    const QPointF device = event->scenePosition() * devicePixelRatio();
+    return deviceGeometry().contains(QPoint(static_cast<int>(std::floor(device.x())),
+                                            static_cast<int>(std::floor(device.y()))));
+}
+
+void PictureBox::handOn(const QMouseEvent* event)
+{
+    const QPointF local = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    QMouseEvent own(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+                    event->buttons(), event->modifiers(), event->pointingDevice());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: mousePressEvent(&own); break;
+    case QEvent::MouseMove: mouseMoveEvent(&own); break;
+    default: mouseReleaseEvent(&own); break;
+    }
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)

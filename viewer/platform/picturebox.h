@@ -67,6 +67,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -85,6 +86,8 @@ private:
     QSize deviceSize() const;
     void reshapeImage(QSize size, Reshape how);
     QPointF devicePosition(const QMouseEvent* event) const;
+    bool onOwnDevicePixel(const QMouseEvent* event) const;
+    void handOn(const QMouseEvent* event);
     void setPixelIfInside(int x, int y, QRgb colour);
 
     QImage image_;
@@ -96,6 +99,9 @@ private:
     // The device size given by setInnerSize or in twips, and the widget size that goes with it.
     std::optional<QSize> ownSize_;
     QSize ownLogicalSize_;
+    // A press on one of the box's device pixels was delivered to the parent widget, and the
+    // parent's mouse events go on to the box until every button is up (see eventFilter).
+    bool pressHandedOn_ = false;
 };
 
 } // namespace platform
